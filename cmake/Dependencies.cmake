@@ -1,0 +1,42 @@
+# Finds every library the build needs; stops with a clear message when one is missing.
+# scripts/install-deps.sh installs all of them on Debian.
+
+set(_dravin_hint "run scripts/install-deps.sh to install the project's Debian packages")
+
+find_package(JPEG)
+if(NOT JPEG_FOUND)
+    message(FATAL_ERROR "libjpeg-turbo was not found (libjpeg62-turbo-dev): ${_dravin_hint}")
+endif()
+find_package(PNG)
+if(NOT PNG_FOUND)
+    message(FATAL_ERROR "libpng was not found (libpng-dev): ${_dravin_hint}")
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_package(X11)
+    foreach(_part X11_FOUND X11_Xext_FOUND X11_Xfixes_FOUND X11_Xrandr_FOUND)
+        if(NOT ${_part})
+            message(FATAL_ERROR "X11 development files are missing (${_part}): ${_dravin_hint}")
+        endif()
+    endforeach()
+endif()
+
+if(DRAVIN_BUILD_GUI)
+    find_package(Qt6 COMPONENTS Core Gui Widgets Test)
+    if(NOT Qt6_FOUND)
+        message(FATAL_ERROR "Qt 6 was not found (qt6-base-dev): ${_dravin_hint}")
+    endif()
+endif()
+
+if(DRAVIN_BUILD_TESTS)
+    find_package(GTest)
+    if(NOT GTest_FOUND)
+        message(FATAL_ERROR "GoogleTest was not found (libgtest-dev): ${_dravin_hint}")
+    endif()
+endif()
+if(DRAVIN_BUILD_BENCH)
+    find_package(benchmark)
+    if(NOT benchmark_FOUND)
+        message(FATAL_ERROR "Google Benchmark was not found (libbenchmark-dev): ${_dravin_hint}")
+    endif()
+endif()

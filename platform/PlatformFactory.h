@@ -1,0 +1,24 @@
+#pragma once
+
+#include "GlobalHotkeys.h"
+#include "ScreenGrabber.h"
+#include "Services.h"
+
+#include <memory>
+
+namespace platform {
+
+// The OS services the program uses, each backed by this OS's implementation or, when that
+// cannot start (no display), by a Null one that does nothing and reports failure.
+struct PlatformServices
+{
+    std::unique_ptr<ScreenGrabber> grabber;
+    std::unique_ptr<CursorSource> cursor;
+    std::unique_ptr<GlobalHotkeys> hotkeys;
+    std::unique_ptr<Autostart> autostart;
+    std::unique_ptr<MemoryTrimmer> trimmer;
+};
+
+PlatformServices createPlatformServices();
+
+} // namespace platform

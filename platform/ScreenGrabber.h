@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/CursorImage.h"
+#include "engine/Frame.h"
+
+namespace platform {
+
+struct ScreenRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Copies the primary screen into a buffer it owns and reuses; the view stays valid until the
+// next grab or the grabber's end. Throws engine::Error when the screen cannot be read.
+class ScreenGrabber
+{
+public:
+    virtual ~ScreenGrabber() = default;
+    // The primary monitor's rectangle in root-window coordinates.
+    virtual ScreenRect primaryRect() = 0;
+    virtual engine::FrameView grab() = 0;
+};
+
+// The current pointer picture and position (in root-window coordinates).
+class CursorSource
+{
+public:
+    virtual ~CursorSource() = default;
+    // False when the pointer cannot be read (nothing is drawn then).
+    virtual bool current(engine::CursorImage& out) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package Dravin needs to build, run and test on Linux.
+# Idempotent: prints nothing and touches nothing when all packages are present.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
+    xvfb xauth x11-utils xdotool imagemagick
+    fonts-noto-cjk fonts-dejavu-core
+    clang-format
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

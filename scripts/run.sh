@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds Dravin and starts it. Without a display it starts a virtual one (Xvfb) for it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+cmake --preset release -S "$root" >/dev/null
+cmake --build "$root/build/release" --target dravin
+exe="$root/build/release/bin/dravin"
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 50 99); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            break
+        fi
+    done
+    Xvfb ":$n" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.05
+    done
+    export DISPLAY=":$n"
+    echo "No display was set: Dravin runs on the virtual display $DISPLAY" \
+        "(look at it with: DISPLAY=$DISPLAY import -window root shot.png)."
+fi
+pictures=$(xdg-user-dir PICTURES 2>/dev/null || echo "$HOME/Pictures")
+echo "Pictures go to the root folder set in $root/build/release/bin/Config.ini" \
+    "(first start: $pictures/), one folder per day."
+exec "$exe"
