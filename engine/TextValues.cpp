@@ -1,0 +1,190 @@
+#include "TextValues.h"
+
+#include "Error.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+namespace engine {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexDigit(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// A plain decimal number: optional sign, digits with an optional fraction, optional
+// exponent; blanks around it allowed. No "inf", "nan" or hexadecimal.
+std::optional<double> parseNumber(std::string_view text)
+{
+    std::string_view s = text;
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || !(isDigit(s.front()) || s.front() == '.'))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] =
+      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+struct NamedColor
+{
+    std::string_view name;
+    Color value;
+};
+
+// The first entry of a value is the name written back.
+constexpr std::array<NamedColor, 22> ColorNames{ {
+  { "clBlack", 0x000000 },  { "clMaroon", 0x000080 },     { "clGreen", 0x008000 },
+  { "clOlive", 0x008080 },  { "clNavy", 0x800000 },       { "clPurple", 0x800080 },
+  { "clTeal", 0x808000 },   { "clGray", 0x808080 },       { "clSilver", 0xC0C0C0 },
+  { "clRed", 0x0000FF },    { "clLime", 0x00FF00 },       { "clYellow", 0x00FFFF },
+  { "clBlue", 0xFF0000 },   { "clFuchsia", 0xFF00FF },    { "clAqua", 0xFFFF00 },
+  { "clWhite", 0xFFFFFF },  { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 },
+  { "clCream", 0xF0FBFF },  { "clMedGray", 0xA4A0A0 },    { "clLtGray", 0xC0C0C0 },
+  { "clDkGray", 0x808080 },
+} };
+
+std::string quoted(std::string_view text)
+{
+    return "“" + std::string(text) + "”";
+}
+
+} // namespace
+
+std::string trim(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool strToBool(std::string_view text)
+{
+    if (equalsIgnoreCase(text, "true"))
+        return true;
+    if (equalsIgnoreCase(text, "false"))
+        return false;
+    if (const auto number = parseNumber(text))
+        return *number != 0.0;
+    throw Error(quoted(text) + "不是有效的布尔值");
+}
+
+std::optional<int> tryStrToInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && lower(text[i + 1]) == 'x') {
+        hex = true;
+        i += 2;
+    }
+    if (i == text.size())
+        return std::nullopt;
+
+    // Hexadecimal covers the full 32 bits ("$FFFFFFFF" is -1); decimal stops at the signed
+    // range.
+    const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+    std::uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hex ? hexDigit(text[i]) : (isDigit(text[i]) ? text[i] - '0' : -1);
+        if (digit < 0)
+            return std::nullopt;
+        magnitude = magnitude * (hex ? 16u : 10u) + static_cast<std::uint64_t>(digit);
+        if (magnitude > limit)
+            return std::nullopt;
+    }
+    const auto bits = static_cast<std::uint32_t>(negative ? 0u - magnitude : magnitude);
+    return static_cast<int>(bits);
+}
+
+int strToInt(std::string_view text)
+{
+    if (const auto value = tryStrToInt(text))
+        return *value;
+    throw Error(quoted(text) + "不是有效的整数值");
+}
+
+Color stringToColor(std::string_view text)
+{
+    for (const auto& entry : ColorNames) {
+        if (equalsIgnoreCase(text, entry.name))
+            return entry.value;
+    }
+    if (const auto value = tryStrToInt(text))
+        return static_cast<Color>(*value);
+    throw Error(quoted(text) + "不是有效的颜色值");
+}
+
+std::string colorToString(Color color)
+{
+    for (const auto& entry : ColorNames) {
+        if (entry.value == color)
+            return std::string(entry.name);
+    }
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out = "$";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += Digits[(color >> shift) & 0xFu];
+    return out;
+}
+
+} // namespace engine
