@@ -26,6 +26,9 @@ public:
     std::string text() const;
 
 private:
+    // The line end the file already uses, "\n" for a file without one.
+    std::string lineEnding() const;
+
     struct Line
     {
         std::string content;
