@@ -40,13 +40,14 @@ public:
     // 24-bit bottom-up BMP.
     void encodeBmp(const FrameView& frame, std::vector<std::uint8_t>& out);
 
-    void encode(PictureType type, const FrameView& frame, int quality,
+    void encode(PictureType type,
+                const FrameView& frame,
+                int quality,
                 std::vector<std::uint8_t>& out);
 
 private:
     struct Jpeg;
     std::unique_ptr<Jpeg> m_jpeg;
-    std::vector<std::uint8_t> m_row;
 };
 
 } // namespace engine

@@ -1,0 +1,354 @@
+#include "PictureEncoder.h"
+
+#include "Error.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+#include <png.h>
+
+// libjpeg and libpng report errors through a callback that must not return. Throwing a C++
+// exception from it would unwind through C frames built without unwind tables, so both
+// encoders longjmp instead, back into a small function whose locals are all trivial; the
+// exception is thrown only after setjmp has returned there.
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t InitialOutputSize = 64 * 1024;
+
+void checkFrame(const FrameView& frame, const char* what)
+{
+    if (frame.empty() || frame.stride < static_cast<std::size_t>(frame.width) * 4)
+        throw Error(std::string(what) + " 编码失败: 图像为空");
+}
+
+struct JpegErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Writes straight into the caller's vector, growing it in place, so its capacity carries over
+// from one picture to the next.
+struct VectorDestination
+{
+    jpeg_destination_mgr pub;
+    std::vector<std::uint8_t>* out;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    err->pub.format_message(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+[[noreturn]] void jpegFail(j_compress_ptr cinfo, int code)
+{
+    cinfo->err->msg_code = code;
+    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+    std::abort(); // error_exit never returns
+}
+
+void destinationInit(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    bool failed = false;
+    try {
+        dest->out->resize(std::max(dest->out->capacity(), InitialOutputSize));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed)
+        jpegFail(cinfo, JERR_OUT_OF_MEMORY);
+    dest->pub.next_output_byte = dest->out->data();
+    dest->pub.free_in_buffer = dest->out->size();
+}
+
+// Called when the buffer is full: the whole current size has been written.
+boolean destinationEmpty(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const std::size_t used = dest->out->size();
+    bool failed = false;
+    try {
+        dest->out->resize(used * 2);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed)
+        jpegFail(cinfo, JERR_OUT_OF_MEMORY);
+    dest->pub.next_output_byte = dest->out->data() + used;
+    dest->pub.free_in_buffer = dest->out->size() - used;
+    return TRUE;
+}
+
+void destinationTerm(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    // Shrinking never reallocates, so this cannot throw.
+    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
+} // namespace
+
+struct PictureEncoder::Jpeg
+{
+    jpeg_compress_struct cinfo{};
+    JpegErrorManager err{};
+    VectorDestination dest{};
+
+    Jpeg()
+    {
+        cinfo.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = jpegErrorExit;
+        err.pub.output_message = jpegOutputMessage;
+        if (setjmp(err.jump))
+            throw Error(std::string("JPEG 编码器初始化失败: ") + err.message);
+        jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+        dest.pub.init_destination = destinationInit;
+        dest.pub.empty_output_buffer = destinationEmpty;
+        dest.pub.term_destination = destinationTerm;
+        cinfo.dest = &dest.pub;
+    }
+    ~Jpeg() { jpeg_destroy_compress(&cinfo); }
+    Jpeg(const Jpeg&) = delete;
+    Jpeg& operator=(const Jpeg&) = delete;
+
+    bool compress(const FrameView& frame, int quality, std::vector<std::uint8_t>& out);
+};
+
+// Returns false after a libjpeg error, whose text is then in err.message.
+bool PictureEncoder::Jpeg::compress(const FrameView& frame,
+                                    int quality,
+                                    std::vector<std::uint8_t>& out)
+{
+    j_compress_ptr ci = &cinfo;
+    if (setjmp(err.jump)) {
+        jpeg_abort_compress(ci);
+        return false;
+    }
+    dest.out = &out;
+    ci->image_width = static_cast<JDIMENSION>(frame.width);
+    ci->image_height = static_cast<JDIMENSION>(frame.height);
+    ci->input_components = 4;
+    ci->in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(ci);
+    jpeg_set_quality(ci, quality, TRUE);
+    jpeg_start_compress(ci, TRUE);
+
+    constexpr JDIMENSION Batch = 32;
+    JSAMPROW rows[Batch];
+    while (ci->next_scanline < ci->image_height) {
+        const JDIMENSION first = ci->next_scanline;
+        const JDIMENSION count = std::min(Batch, ci->image_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = frame.row(static_cast<int>(first + i));
+        jpeg_write_scanlines(ci, rows, count);
+    }
+    jpeg_finish_compress(ci);
+    return true;
+}
+
+namespace {
+
+struct PngContext
+{
+    std::jmp_buf jump;
+    char message[200];
+    std::vector<std::uint8_t>* out;
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message)
+{
+    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->message, sizeof(context->message), "%s", message);
+    std::longjmp(context->jump, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
+    bool failed = false;
+    try {
+        context->out->insert(context->out->end(), data, data + length);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed)
+        png_error(png, "out of memory");
+}
+
+void pngFlush(png_structp) {}
+
+// Returns false after a libpng error, whose text is then in context.message.
+bool compressPng(PngContext& context, const FrameView& frame)
+{
+    png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
+    if (png == nullptr) {
+        std::snprintf(context.message, sizeof(context.message), "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(context.message, sizeof(context.message), "out of memory");
+        return false;
+    }
+    if (setjmp(context.jump)) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &context, pngWrite, pngFlush);
+    png_set_IHDR(png,
+                 info,
+                 static_cast<png_uint_32>(frame.width),
+                 static_cast<png_uint_32>(frame.height),
+                 8,
+                 PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // The rows go in as they are: libpng swaps B and R and drops the fourth byte itself.
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < frame.height; ++y)
+        png_write_row(png, frame.row(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void putLe16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void putLe32(std::uint8_t* p, std::uint32_t v)
+{
+    putLe16(p, v);
+    putLe16(p + 2, v >> 16);
+}
+
+} // namespace
+
+PictureType pictureTypeForExtension(std::string_view extension)
+{
+    auto same = [extension](std::string_view name) {
+        return std::equal(
+          extension.begin(), extension.end(), name.begin(), name.end(), [](char a, char b) {
+              return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+          });
+    };
+    if (same(".png"))
+        return PictureType::Png;
+    if (same(".bmp"))
+        return PictureType::Bmp;
+    return PictureType::Jpeg;
+}
+
+int clampJpegQuality(int quality)
+{
+    return std::clamp(quality, 1, 100);
+}
+
+PictureEncoder::PictureEncoder()
+  : m_jpeg(std::make_unique<Jpeg>())
+{}
+
+PictureEncoder::~PictureEncoder() = default;
+
+void PictureEncoder::encodeJpeg(const FrameView& frame, int quality, std::vector<std::uint8_t>& out)
+{
+    checkFrame(frame, "JPEG");
+    if (!m_jpeg->compress(frame, clampJpegQuality(quality), out))
+        throw Error(std::string("JPEG 编码失败: ") + m_jpeg->err.message);
+}
+
+void PictureEncoder::encodePng(const FrameView& frame, std::vector<std::uint8_t>& out)
+{
+    checkFrame(frame, "PNG");
+    out.clear();
+    PngContext context{};
+    context.out = &out;
+    if (!compressPng(context, frame))
+        throw Error(std::string("PNG 编码失败: ") + context.message);
+}
+
+void PictureEncoder::encodeBmp(const FrameView& frame, std::vector<std::uint8_t>& out)
+{
+    checkFrame(frame, "BMP");
+    constexpr std::size_t HeaderSize = 14 + 40;
+    const std::size_t width = static_cast<std::size_t>(frame.width);
+    const std::size_t rowSize = (width * 3 + 3) & ~std::size_t{ 3 };
+    const std::size_t imageSize = rowSize * static_cast<std::size_t>(frame.height);
+    if (imageSize > std::numeric_limits<std::uint32_t>::max() - HeaderSize)
+        throw Error("BMP 编码失败: 图像太大");
+
+    out.resize(HeaderSize + imageSize);
+    std::uint8_t* p = out.data();
+    std::memset(p, 0, HeaderSize);
+    p[0] = 'B';
+    p[1] = 'M';
+    putLe32(p + 2, static_cast<std::uint32_t>(HeaderSize + imageSize));
+    putLe32(p + 10, HeaderSize);
+    putLe32(p + 14, 40);
+    putLe32(p + 18, static_cast<std::uint32_t>(frame.width));
+    putLe32(p + 22, static_cast<std::uint32_t>(frame.height)); // positive: bottom-up
+    putLe16(p + 26, 1);
+    putLe16(p + 28, 24);
+    putLe32(p + 34, static_cast<std::uint32_t>(imageSize));
+    putLe32(p + 38, 2835); // 72 dpi
+    putLe32(p + 42, 2835);
+
+    std::uint8_t* dst = p + HeaderSize;
+    for (int y = frame.height - 1; y >= 0; --y) {
+        const std::uint8_t* src = frame.row(y);
+        for (std::size_t x = 0; x < width; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+        std::memset(dst + width * 3, 0, rowSize - width * 3);
+        dst += rowSize;
+    }
+}
+
+void PictureEncoder::encode(PictureType type,
+                            const FrameView& frame,
+                            int quality,
+                            std::vector<std::uint8_t>& out)
+{
+    switch (type) {
+        case PictureType::Png:
+            encodePng(frame, out);
+            return;
+        case PictureType::Bmp:
+            encodeBmp(frame, out);
+            return;
+        case PictureType::Jpeg:
+            break;
+    }
+    encodeJpeg(frame, quality, out);
+}
+
+} // namespace engine
