@@ -1,0 +1,143 @@
+#include "MainFormLayout.h"
+
+#include "engine/Watermark.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+using enum ControlId;
+using K = ControlKind;
+
+constexpr std::array<std::string_view, 3> PictureTypes{".jpg", ".png", ".bmp"};
+
+constexpr std::string_view HelpText = "部分设置需要将结果保存在注册表里面，如遇杀毒软件拦截，\n"
+                                      "\n"
+                                      "请勾选 “记住我的选择”，然后点击“允许”。\n"
+                                      "\n"
+                                      "拦截时的提示如下图所示（点击图片可看大图）：";
+
+// Geometry is relative to the holder: the window's client area, a page or the group box.
+constexpr std::array Controls{
+    ControlSpec{frmMain, "frmMain", K::Window, frmMain, MainCaption, 0, 0, MainClientWidth,
+                MainClientHeight},
+    ControlSpec{pgc1, "pgc1", K::PageControl, frmMain, "", 5, 8, 484, 295},
+    ControlSpec{tsSavePath, "tsSavePath", K::Page, pgc1, "保存目录", 0, 0, 0, 0},
+    ControlSpec{sTabSheet2, "sTabSheet2", K::Page, pgc1, "图片质量", 0, 0, 0, 0},
+    ControlSpec{tsMark, "tsMark", K::Page, pgc1, "水印设置", 0, 0, 0, 0},
+    ControlSpec{sTabSheet4, "sTabSheet4", K::Page, pgc1, "全局热键", 0, 0, 0, 0},
+    ControlSpec{sTabSheet6, "sTabSheet6", K::Page, pgc1, "更多选项", 0, 0, 0, 0},
+
+    ControlSpec{sLabel1, "sLabel1", K::Label, tsSavePath, "保存根目录:", 28, 60, 80, 16},
+    ControlSpec{edtRootSavePath, "edtRootSavePath", K::Edit, tsSavePath, "", 112, 56, 287, 24},
+    ControlSpec{btnBrowserFolder, "btnBrowserFolder", K::Button, tsSavePath, "选择", 404, 56, 40,
+                25},
+    ControlSpec{btnOpenRootFolder, "btnOpenRootFolder", K::Button, tsSavePath, "打开根目录", 28,
+                120, 120, 25},
+    ControlSpec{btnOpenTodayFolder, "btnOpenTodayFolder", K::Button, tsSavePath, "打开今天目录",
+                176, 120, 120, 25},
+    ControlSpec{btnCleanTodayPic, "btnCleanTodayPic", K::Button, tsSavePath, "清空今天截图", 324,
+                120, 120, 25},
+
+    ControlSpec{sLabel4, "sLabel4", K::Label, sTabSheet2, "图片类型:", 117, 85, 65, 16},
+    ControlSpec{cbbPicType, "cbbPicType", K::ComboBox, sTabSheet2, "", 188, 81, 150, 24, "0", 0, 0,
+                PictureTypes},
+    ControlSpec{sLabel5, "sLabel5", K::Label, sTabSheet2, "图片质量:", 117, 131, 65, 16},
+    ControlSpec{edtPicQuality, "edtPicQuality", K::NumericEdit, sTabSheet2, "", 188, 127, 150, 24,
+                "0"},
+    ControlSpec{udPicQuality, "udPicQuality", K::UpDown, sTabSheet2, "", 338, 127, 16, 24, "0", 0,
+                100, {}, {}, edtPicQuality},
+
+    ControlSpec{scrlbx1, "scrlbx1", K::ScrollBox, tsMark, "水印文字", 0, 0, 476, 80},
+    ControlSpec{lblFullMarkText, "lblFullMarkText", K::PreviewLabel, scrlbx1, "", 0, 0, 0, 0},
+    ControlSpec{lbl1, "lbl1", K::Label, tsMark, "水印前缀:", 22, 100, 65, 16},
+    ControlSpec{edtMarkPreText, "edtMarkPreText", K::Edit, tsMark, "", 90, 96, 359, 24,
+                "Dravin自动定时截屏软件"},
+    ControlSpec{lbl4, "lbl4", K::Label, tsMark, "水印后缀:", 22, 134, 65, 16},
+    ControlSpec{edtMarkSufText, "edtMarkSufText", K::Edit, tsMark, "", 90, 130, 359, 24,
+                "好极了！"},
+    ControlSpec{lbl2, "lbl2", K::Label, tsMark, "水印日期:", 22, 168, 65, 16},
+    ControlSpec{cbMarkDate, "cbMarkDate", K::ComboBox, tsMark, "", 90, 164, 130, 24, "-1", 0, 0,
+                engine::MarkDateItems},
+    ControlSpec{lbl3, "lbl3", K::Label, tsMark, "水印时间:", 252, 168, 65, 16},
+    ControlSpec{cbMarkTime, "cbMarkTime", K::ComboBox, tsMark, "", 319, 164, 130, 24, "0", 0, 0,
+                engine::MarkTimeItems},
+    ControlSpec{sLabel9, "sLabel9", K::Label, tsMark, "水平边距: ", 22, 202, 69, 16},
+    ControlSpec{edtMarkHorPix, "edtMarkHorPix", K::NumericEdit, tsMark, "", 90, 198, 130, 24, "0"},
+    ControlSpec{udMarkHorPix, "udMarkHorPix", K::UpDown, tsMark, "", 220, 198, 16, 24, "0", -1000,
+                1000, {}, {}, edtMarkHorPix},
+    ControlSpec{sLabel10, "sLabel10", K::Label, tsMark, "垂直边距:", 252, 202, 65, 16},
+    ControlSpec{edtMarkVerPix, "edtMarkVerPix", K::NumericEdit, tsMark, "", 319, 198, 130, 24,
+                "0"},
+    ControlSpec{udMarkVerPix, "udMarkVerPix", K::UpDown, tsMark, "", 449, 198, 16, 24, "0", -1000,
+                1000, {}, {}, edtMarkVerPix},
+    ControlSpec{sLabel8, "sLabel8", K::Label, tsMark, "水印位置:", 22, 236, 65, 16},
+    ControlSpec{cbMarkPosition, "cbMarkPosition", K::ComboBox, tsMark, "", 90, 232, 130, 24, "-1",
+                0, 0, engine::MarkPositionItems},
+    ControlSpec{btnMarkColor, "btnMarkColor", K::Button, tsMark, "水印颜色", 252, 231, 95, 25},
+    ControlSpec{btnMarkFont, "btnMarkFont", K::Button, tsMark, "水印风格", 354, 231, 95, 25},
+
+    ControlSpec{sLabel13, "sLabel13", K::Label, sTabSheet4,
+                "为避免热键冲突，只支持 Ctrl + ( F3 ~ F12 ) 类型的热键", 57, 57, 354, 16},
+    ControlSpec{sLabel12, "sLabel12", K::Label, sTabSheet4, "显示软件主界面的热键:  Ctrl + F", 57,
+                103, 208, 16},
+    ControlSpec{edtHotKeyShow, "edtHotKeyShow", K::NumericEdit, sTabSheet4, "", 265, 99, 110, 24,
+                "3"},
+    ControlSpec{udHotKeyShow, "udHotKeyShow", K::UpDown, sTabSheet4, "", 375, 99, 16, 24, "3", 3,
+                12, {}, {}, edtHotKeyShow},
+    ControlSpec{sLabel12Key, "sLabel12Key", K::Label, sTabSheet4, "键", 396, 103, 20, 16},
+    ControlSpec{sLabel11, "sLabel11", K::Label, sTabSheet4, "手动截取当前屏幕热键:  Ctrl + F", 57,
+                149, 208, 16},
+    ControlSpec{edtHotKeyCapture, "edtHotKeyCapture", K::NumericEdit, sTabSheet4, "", 265, 145, 110,
+                24, "4"},
+    ControlSpec{udHotKeyCapture, "udHotKeyCapture", K::UpDown, sTabSheet4, "", 375, 145, 16, 24,
+                "4", 3, 12, {}, {}, edtHotKeyCapture},
+    ControlSpec{sLabel11Key, "sLabel11Key", K::Label, sTabSheet4, "键", 396, 149, 20, 16},
+
+    ControlSpec{sLabel18, "sLabel18", K::Label, sTabSheet6, HelpText, 8, 8, 405, 80},
+    ControlSpec{img1, "img1", K::Image, sTabSheet6, "", 8, 99, 243, 157, {}, 0, 0, {},
+                "点击看大图"},
+    ControlSpec{gb2, "gb2", K::GroupBox, sTabSheet6, "其他选项", 264, 92, 197, 164},
+    ControlSpec{chkIncludeCur, "chkIncludeCur", K::CheckBox, gb2, "抓取屏幕包含鼠标指针", 14, 51,
+                177, 22, "0"},
+    ControlSpec{ckbSysAutorun, "ckbSysAutorun", K::CheckBox, gb2, "开机自动运行", 14, 103, 117, 22,
+                "0"},
+
+    ControlSpec{sLabel3, "sLabel3", K::Label, frmMain, "设置截屏时间[秒]", 5, 311, 115, 16},
+    ControlSpec{edtInterval, "edtInterval", K::NumericEdit, frmMain, "", 5, 327, 93, 24, "10"},
+    ControlSpec{udInterval, "udInterval", K::UpDown, frmMain, "", 98, 327, 16, 24, "10", 1,
+                10000000, {}, {}, edtInterval},
+    ControlSpec{lblInterval, "lblInterval", K::CountdownLabel, frmMain, "", 212, 318, 58, 129,
+                "0"},
+    ControlSpec{btnControl, "btnControl", K::ImageButton, frmMain, "", 350, 311, 139, 139, "0", 0,
+                0, {}, StartHint},
+    ControlSpec{btnCap, "btnCap", K::Button, frmMain, "手动截屏", 5, 392, 108, 25},
+    ControlSpec{btnExit, "btnExit", K::Button, frmMain, "关闭程序", 5, 422, 108, 25},
+    ControlSpec{sStatusBar1, "sStatusBar1", K::StatusBar, frmMain, "", 0, 453, 494, 19},
+};
+
+} // namespace
+
+std::span<const ControlSpec> mainFormControls()
+{
+    return Controls;
+}
+
+const ControlSpec& controlSpec(ControlId id)
+{
+    for (const ControlSpec& spec : Controls) {
+        if (spec.id == id) {
+            return spec;
+        }
+    }
+    throw std::out_of_range("unknown control");
+}
+
+std::span<const std::string_view> pictureTypeItems()
+{
+    return PictureTypes;
+}
+
+} // namespace app

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// The main window's control inventory as data: every control with its holder, kind, caption,
+// geometry, initial value, limits, items and hint. The Qt window is built from this table,
+// and so will be any other front end, so the window's contents are defined in one place.
+namespace app {
+
+inline constexpr std::string_view MainCaption = "Dravin自动定时截屏软件 D2015.12";
+inline constexpr int MainClientWidth = 494;
+inline constexpr int MainClientHeight = 472;
+inline constexpr int ClockPanelWidth = 170;
+inline constexpr int BaseFontPixels = 13;
+inline constexpr int CountdownFontPixels = 107;
+inline constexpr unsigned EditTextColor = 9013657;  // 0x00BBGGRR
+inline constexpr unsigned ListTextColor = 8816263;  // 0x00BBGGRR
+
+inline constexpr std::string_view StartHint = "点击【开启】自动截屏！";
+inline constexpr std::string_view StopHint = "点击【停止】自动截屏！";
+
+enum class ControlKind
+{
+    Window,
+    PageControl,
+    Page,
+    GroupBox,
+    ScrollBox,
+    Label,
+    PreviewLabel,
+    CountdownLabel,
+    Edit,
+    NumericEdit,
+    UpDown,
+    ComboBox,
+    Button,
+    ImageButton,
+    CheckBox,
+    Image,
+    StatusBar,
+};
+
+enum class ControlId
+{
+    frmMain,
+    pgc1,
+    tsSavePath,
+    sTabSheet2,
+    tsMark,
+    sTabSheet4,
+    sTabSheet6,
+    // "保存目录"
+    sLabel1,
+    edtRootSavePath,
+    btnBrowserFolder,
+    btnOpenRootFolder,
+    btnOpenTodayFolder,
+    btnCleanTodayPic,
+    // "图片质量"
+    sLabel4,
+    cbbPicType,
+    sLabel5,
+    edtPicQuality,
+    udPicQuality,
+    // "水印设置"
+    scrlbx1,
+    lblFullMarkText,
+    lbl1,
+    edtMarkPreText,
+    lbl4,
+    edtMarkSufText,
+    lbl2,
+    cbMarkDate,
+    lbl3,
+    cbMarkTime,
+    sLabel9,
+    edtMarkHorPix,
+    udMarkHorPix,
+    sLabel10,
+    edtMarkVerPix,
+    udMarkVerPix,
+    sLabel8,
+    cbMarkPosition,
+    btnMarkColor,
+    btnMarkFont,
+    // "全局热键"
+    sLabel13,
+    sLabel12,
+    edtHotKeyShow,
+    udHotKeyShow,
+    sLabel12Key,
+    sLabel11,
+    edtHotKeyCapture,
+    udHotKeyCapture,
+    sLabel11Key,
+    // "更多选项"
+    sLabel18,
+    img1,
+    gb2,
+    chkIncludeCur,
+    ckbSysAutorun,
+    // below the pages
+    sLabel3,
+    edtInterval,
+    udInterval,
+    lblInterval,
+    btnControl,
+    btnCap,
+    btnExit,
+    sStatusBar1,
+};
+
+struct ControlSpec
+{
+    ControlId id;
+    std::string_view name;
+    ControlKind kind;
+    ControlId holder;
+    std::string_view caption;
+    int left;
+    int top;
+    int width;
+    int height;
+    // Text of an edit, index of a list or up-down position ("-1": no selection),
+    // "1" for a checked box.
+    std::string_view initial = {};
+    int minimum = 0;
+    int maximum = 0;
+    std::span<const std::string_view> items = {};
+    std::string_view hint = {};
+    // The edit an up-down belongs to.
+    ControlId buddy = ControlId::frmMain;
+};
+
+std::span<const ControlSpec> mainFormControls();
+const ControlSpec& controlSpec(ControlId id);
+
+// The picture type list's items; the index is what the settings file stores.
+std::span<const std::string_view> pictureTypeItems();
+
+} // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/TextPainter.h"
+
+#include <QFont>
+
+namespace forms {
+
+// The watermark font as Qt uses it: the point size turned into pixels at 96 dpi, so the
+// preview label, the measurement and the picture agree whatever the display's resolution.
+QFont toQFont(const engine::MarkFont& font);
+engine::MarkFont fromQFont(const QFont& font, engine::Color color);
+
+// Draws on the frame's own memory through a QImage that wraps it (no copy).
+class QtTextPainter final : public platform::TextPainter
+{
+public:
+    platform::TextExtent measure(const std::string& text, const engine::MarkFont& font) override;
+    void draw(const engine::FrameView& frame, const std::string& text,
+              const engine::MarkFont& font, int left, int top) override;
+};
+
+} // namespace forms

@@ -1,0 +1,616 @@
+#include "ufrmMain.h"
+
+#include "QtTextPainter.h"
+#include "ufrmBigImg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace forms {
+namespace {
+
+using app::ControlId;
+using app::ControlKind;
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString rgb(unsigned bgr)
+{
+    return QStringLiteral("rgb(%1,%2,%3)").arg(bgr & 0xFF).arg((bgr >> 8) & 0xFF).arg(
+        (bgr >> 16) & 0xFF);
+}
+
+// A dark, garnet-tinted look: black edits and lists, grey texts.
+QString darkStyleSheet()
+{
+    const QString text = rgb(app::EditTextColor);
+    const QString list = rgb(app::ListTextColor);
+    return QStringLiteral(
+               "QWidget#frmMain { background: #2a1c1f; }"
+               "QTabWidget::pane { border: 1px solid #5a2a33; background: #33232a; top: -1px; }"
+               "QTabBar::tab { background: #3d262d; color: %1; padding: 4px 12px;"
+               "  border: 1px solid #5a2a33; border-bottom: none; margin-right: 2px; }"
+               "QTabBar::tab:selected { background: #5e2633; color: #e6d6d6; }"
+               "QWidget#page { background: #33232a; }"
+               "QLabel { color: %1; background: transparent; }"
+               "QLineEdit { background: black; color: %1; border: 1px solid #6b3340;"
+               "  selection-background-color: #7a2e3a; padding: 1px 3px; }"
+               "QLineEdit:focus { border: 1px solid #b04a5c; }"
+               "QComboBox { background: black; color: %2; border: 1px solid #6b3340;"
+               "  padding: 1px 4px; }"
+               "QComboBox QAbstractItemView { background: black; color: %2;"
+               "  selection-background-color: #7a2e3a; }"
+               "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+               "  stop:0 #6e2b38, stop:1 #4a1c25); color: #eadada; border: 1px solid #8a3a48;"
+               "  border-radius: 3px; }"
+               "QPushButton:hover { background: #843445; }"
+               "QPushButton:pressed { background: #3a141c; }"
+               "QPushButton#btnControl { background: transparent; border: none; }"
+               "QPushButton#btnControl:hover { background: rgba(255,255,255,20);"
+               "  border-radius: 69px; }"
+               "QToolButton { background: #4a1c25; border: 1px solid #6b3340; color: %1; }"
+               "QToolButton:pressed { background: #2a0f15; }"
+               "QCheckBox { color: %1; background: transparent; }"
+               "QGroupBox { color: %1; border: 1px solid #5a2a33; margin-top: 8px; }"
+               "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
+               "QScrollArea { background: black; border: 1px solid #5a2a33; }"
+               "QScrollArea > QWidget > QWidget { background: black; }"
+               "QStatusBar { background: #1f1417; color: %1; }"
+               "QStatusBar QLabel { color: %1; }"
+               "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }")
+        .arg(text, list);
+}
+
+// Two stacked arrow buttons that step the edit beside them.
+class UpDownArrows final : public QWidget
+{
+public:
+    UpDownArrows(QWidget* parent, std::function<void(int)> step)
+        : QWidget(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (const auto& [arrow, delta] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
+            auto* button = new QToolButton(this);
+            button->setArrowType(arrow);
+            button->setAutoRepeat(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            button->setObjectName(delta > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+            connect(button, &QToolButton::clicked, this, [step, d = delta] { step(d); });
+            layout->addWidget(button);
+        }
+    }
+};
+
+// A picture that reports clicks.
+class ClickableLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (onClick && rect().contains(event->position().toPoint())) {
+            onClick();
+        }
+    }
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(app::MainServices services)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(qs(app::MainCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/dravin.png")));
+    setFixedSize(app::MainClientWidth, app::MainClientHeight);
+    QFont base(QStringLiteral("Tahoma"));
+    base.setPixelSize(app::BaseFontPixels);
+    setFont(base);
+    setStyleSheet(darkStyleSheet());
+
+    buildControls();
+    m_logic = std::make_unique<app::MainLogic>(*this, std::move(services));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormClose();
+}
+
+void TfrmMain::FormCreate()
+{
+    forward(&app::MainLogic::FormCreate);
+    platform::GlobalHotkeys& hotkeys = m_logic->services().hotkeys;
+    if (const int fd = hotkeys.eventDescriptor(); fd >= 0) {
+        m_hotkeyNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_hotkeyNotifier, &QSocketNotifier::activated, this,
+                [&hotkeys] { hotkeys.dispatchPending(); });
+        // Events that arrived while the window was being built wait in the client's queue.
+        QMetaObject::invokeMethod(this, [&hotkeys] { hotkeys.dispatchPending(); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void TfrmMain::FormClose()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    delete m_hotkeyNotifier;
+    m_hotkeyNotifier = nullptr;
+    forward(&app::MainLogic::FormClose);
+    if (m_bigImg) {
+        m_bigImg->hide();
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+    QApplication::quit();
+}
+
+QWidget* TfrmMain::control(ControlId id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QWidget* TfrmMain::holderWidget(ControlId holder) const
+{
+    if (holder == ControlId::frmMain) {
+        return const_cast<TfrmMain*>(this);
+    }
+    if (holder == ControlId::scrlbx1) {
+        return m_previewBox->widget();
+    }
+    return control(holder);
+}
+
+void TfrmMain::buildControls()
+{
+    for (const app::ControlSpec& spec : app::mainFormControls()) {
+        QWidget* parent = holderWidget(spec.holder);
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+        case ControlKind::Window:
+            m_controls[spec.id] = this;
+            continue;
+        case ControlKind::PageControl:
+            m_pages = new QTabWidget(parent);
+            widget = m_pages;
+            break;
+        case ControlKind::Page: {
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("page"));
+            page->setAttribute(Qt::WA_StyledBackground);
+            m_pages->addTab(page, qs(spec.caption));
+            m_controls[spec.id] = page;
+            page->setAccessibleName(qs(spec.name));
+            continue;
+        }
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(qs(spec.caption), parent);
+            break;
+        case ControlKind::ScrollBox: {
+            m_previewBox = new QScrollArea(parent);
+            m_previewBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            m_previewBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_previewBox->setWidgetResizable(false);
+            auto* canvas = new QWidget;
+            canvas->resize(spec.width, spec.height - 20);
+            m_previewBox->setWidget(canvas);
+            m_previewBox->setToolTip(qs(spec.caption));
+            widget = m_previewBox;
+            break;
+        }
+        case ControlKind::PreviewLabel:
+            m_preview = new QLabel(parent);
+            m_preview->move(4, 4);
+            m_controls[spec.id] = m_preview;
+            m_preview->setObjectName(qs(spec.name));
+            continue;
+        case ControlKind::Label: {
+            auto* label = new QLabel(qs(spec.caption), parent);
+            label->setWordWrap(spec.caption.find('\n') != std::string_view::npos);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widget = label;
+            break;
+        }
+        case ControlKind::CountdownLabel: {
+            m_countdown = new QLabel(qs(spec.initial), parent);
+            QFont big(QStringLiteral("Tahoma"));
+            big.setPixelSize(app::CountdownFontPixels);
+            m_countdown->setFont(big);
+            widget = m_countdown;
+            break;
+        }
+        case ControlKind::Edit:
+        case ControlKind::NumericEdit: {
+            auto* edit = new QLineEdit(qs(spec.initial), parent);
+            if (spec.kind == ControlKind::NumericEdit) {
+                edit->installEventFilter(this);
+            }
+            widget = edit;
+            break;
+        }
+        case ControlKind::UpDown: {
+            const ControlId id = spec.id;
+            widget = new UpDownArrows(parent, [this, id](int step) {
+                m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
+            });
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto* list = new QComboBox(parent);
+            for (const std::string_view item : spec.items) {
+                list->addItem(qs(item));
+            }
+            list->setCurrentIndex(qs(spec.initial).toInt());
+            widget = list;
+            break;
+        }
+        case ControlKind::Button:
+            widget = new QPushButton(qs(spec.caption), parent);
+            break;
+        case ControlKind::ImageButton:
+            m_control = new QPushButton(parent);
+            m_control->setIconSize(QSize(128, 128));
+            m_control->setIcon(QIcon(QStringLiteral(":/start.png")));
+            m_control->setCursor(Qt::PointingHandCursor);
+            widget = m_control;
+            break;
+        case ControlKind::CheckBox:
+            widget = new QCheckBox(qs(spec.caption), parent);
+            break;
+        case ControlKind::Image: {
+            auto* image = new ClickableLabel(parent);
+            image->setPixmap(QPixmap(QStringLiteral(":/help.png")));
+            image->setScaledContents(true);
+            image->setCursor(Qt::PointingHandCursor);
+            image->onClick = [this] { img1Click(); };
+            widget = image;
+            break;
+        }
+        case ControlKind::StatusBar: {
+            auto* bar = new QStatusBar(parent);
+            bar->setSizeGripEnabled(false);
+            m_clockPanel = new QLabel(bar);
+            m_clockPanel->setFixedWidth(app::ClockPanelWidth);
+            m_clockPanel->setAlignment(Qt::AlignCenter);
+            m_messagePanel = new QLabel(bar);
+            m_messagePanel->setAlignment(Qt::AlignCenter);
+            bar->addWidget(m_clockPanel);
+            bar->addWidget(m_messagePanel, 1);
+            widget = bar;
+            break;
+        }
+        }
+        widget->setObjectName(qs(spec.name));
+        widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
+        if (!spec.hint.empty()) {
+            widget->setToolTip(qs(spec.hint));
+        }
+        m_controls[spec.id] = widget;
+        connectControl(spec, widget);
+    }
+}
+
+void TfrmMain::connectControl(const app::ControlSpec& spec, QWidget* widget)
+{
+    const ControlId id = spec.id;
+    const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
+    // Only what the user does reaches the logic: text setters run with signals blocked, and
+    // lists and check boxes report user actions only.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        connect(list, &QComboBox::activated, this, changed);
+    } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        connect(box, &QCheckBox::clicked, this, changed);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        using Handler = void (TfrmMain::*)();
+        static const std::map<ControlId, Handler> handlers{
+            {ControlId::btnCap, &TfrmMain::btnCapClick},
+            {ControlId::btnExit, &TfrmMain::btnExitClick},
+            {ControlId::btnControl, &TfrmMain::btnControlClick},
+            {ControlId::btnMarkFont, &TfrmMain::btnMarkFontClick},
+            {ControlId::btnMarkColor, &TfrmMain::btnMarkColorClick},
+            {ControlId::btnBrowserFolder, &TfrmMain::btnBrowserFolderClick},
+            {ControlId::btnOpenRootFolder, &TfrmMain::btnOpenRootFolderClick},
+            {ControlId::btnOpenTodayFolder, &TfrmMain::btnOpenTodayFolderClick},
+            {ControlId::btnCleanTodayPic, &TfrmMain::btnCleanTodayPicClick},
+        };
+        if (const auto it = handlers.find(id); it != handlers.end()) {
+            connect(button, &QPushButton::clicked, this, [this, h = it->second] { (this->*h)(); });
+        }
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The numeric edits take digits and backspace only; whatever else is typed (including
+    // the control characters of Ctrl+C and Ctrl+V) is dropped. Keys without text (arrows,
+    // Delete, Home) pass.
+    if (event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (!typed.isEmpty()) {
+            const char32_t ch = typed.toUcs4().value(0);
+            if (!app::MainLogic::edtIntervalKeyPress(ch)) {
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::img1Click()
+{
+    const auto* image = qobject_cast<QLabel*>(control(ControlId::img1));
+    if (m_bigImg) {
+        m_bigImg->showPicture(image->pixmap());
+    }
+}
+
+// ---- app::MainView -------------------------------------------------------------------------
+
+std::string TfrmMain::text(ControlId id) const
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control(id))) {
+        return edit->text().toStdString();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control(id))) {
+        return label->text().toStdString();
+    }
+    return {};
+}
+
+void TfrmMain::setText(ControlId id, const std::string& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control(id))) {
+        const QSignalBlocker blocker(edit);
+        edit->setText(QString::fromStdString(value));
+    }
+}
+
+int TfrmMain::itemIndex(ControlId id) const
+{
+    const auto* list = qobject_cast<const QComboBox*>(control(id));
+    return list ? list->currentIndex() : -1;
+}
+
+std::string TfrmMain::itemText(ControlId id) const
+{
+    const auto* list = qobject_cast<const QComboBox*>(control(id));
+    return list && list->currentIndex() >= 0 ? list->currentText().toStdString() : std::string();
+}
+
+void TfrmMain::setItemIndex(ControlId id, int index)
+{
+    if (auto* list = qobject_cast<QComboBox*>(control(id))) {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+    }
+}
+
+bool TfrmMain::checked(ControlId id) const
+{
+    const auto* box = qobject_cast<const QCheckBox*>(control(id));
+    return box && box->isChecked();
+}
+
+void TfrmMain::setChecked(ControlId id, bool value)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(control(id))) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(value);
+    }
+}
+
+void TfrmMain::setHint(ControlId id, const std::string& hint)
+{
+    if (QWidget* widget = control(id)) {
+        widget->setToolTip(QString::fromStdString(hint));
+    }
+}
+
+void TfrmMain::setCountdown(const std::string& value)
+{
+    m_countdown->setText(QString::fromStdString(value));
+    centerCountdown();
+}
+
+void TfrmMain::centerCountdown()
+{
+    m_countdown->adjustSize();
+    m_countdown->resize(m_countdown->width(), app::controlSpec(ControlId::lblInterval).height);
+    const int outer = frameGeometry().width();
+    m_countdown->move((outer - m_countdown->width()) / 2 - 20, m_countdown->y());
+}
+
+void TfrmMain::setControlImage(int index)
+{
+    m_control->setIcon(QIcon(index == 0 ? QStringLiteral(":/start.png")
+                                        : QStringLiteral(":/stop.png")));
+    m_control->setProperty("imageIndex", index);
+}
+
+void TfrmMain::setMessage(const std::string& value)
+{
+    m_messagePanel->setText(QString::fromStdString(value));
+}
+
+void TfrmMain::setClock(const std::string& value)
+{
+    m_clockPanel->setText(QString::fromStdString(value));
+}
+
+QString TfrmMain::messageText() const
+{
+    return m_messagePanel->text();
+}
+
+QString TfrmMain::clockText() const
+{
+    return m_clockPanel->text();
+}
+
+void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& font)
+{
+    m_preview->setFont(toQFont(font));
+    QPalette palette = m_preview->palette();
+    palette.setColor(QPalette::WindowText,
+                     QColor(static_cast<int>(font.color & 0xFF),
+                            static_cast<int>((font.color >> 8) & 0xFF),
+                            static_cast<int>((font.color >> 16) & 0xFF)));
+    m_preview->setPalette(palette);
+    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(font.color)));
+    m_preview->setText(QString::fromStdString(value));
+    m_preview->adjustSize();
+}
+
+void TfrmMain::setPreviewScrollRange(int range)
+{
+    QWidget* canvas = m_previewBox->widget();
+    const int visible = m_previewBox->viewport()->width();
+    canvas->resize(std::max(range + 8, visible), canvas->height());
+}
+
+void TfrmMain::showPage(int index)
+{
+    m_pages->setCurrentIndex(index);
+}
+
+void TfrmMain::minimize()
+{
+    showMinimized();
+}
+
+bool TfrmMain::isShown() const
+{
+    return isVisible();
+}
+
+void TfrmMain::hideCompletely()
+{
+    hide();
+}
+
+void TfrmMain::showAndRaise()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::closeWindow()
+{
+    close();
+}
+
+void TfrmMain::wait(int milliseconds)
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void TfrmMain::processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::showError(const std::string& message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Dravin"),
+                    QString::fromStdString(message), QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+bool TfrmMain::confirm(const std::string& question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"),
+                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> TfrmMain::chooseFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("选择目录"), QDir::homePath(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return folder.toStdString();
+}
+
+std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& current)
+{
+    // The dialog works in points, as the stored size does.
+    QFont initial = toQFont(current);
+    initial.setPointSize(current.pointSize);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, this, QStringLiteral("水印风格"));
+    if (!ok) {
+        return std::nullopt;
+    }
+    return fromQFont(chosen, current.color);
+}
+
+std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)
+{
+    const QColor initial(static_cast<int>(current & 0xFF), static_cast<int>((current >> 8) & 0xFF),
+                         static_cast<int>((current >> 16) & 0xFF));
+    const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("水印颜色"));
+    if (!chosen.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<engine::Color>(chosen.red()) |
+           (static_cast<engine::Color>(chosen.green()) << 8) |
+           (static_cast<engine::Color>(chosen.blue()) << 16);
+}
+
+} // namespace forms

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/MainLogic.h"
+#include "app/MainView.h"
+#include "ufrmBigImg.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QComboBox;
+class QCheckBox;
+class QPushButton;
+class QTabWidget;
+class QScrollArea;
+class QSocketNotifier;
+
+namespace forms {
+
+// The main window: every control comes from the inventory table; each event forwards to the
+// window logic's handler of the same name.
+class TfrmMain final : public QWidget, public app::MainView
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(app::MainServices services);
+    ~TfrmMain() override;
+
+    app::MainLogic& logic() { return *m_logic; }
+    // The picture viewer, made after this window as the program starts.
+    void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
+    QWidget* control(app::ControlId id) const;
+
+    // app::MainView
+    std::string text(app::ControlId id) const override;
+    void setText(app::ControlId id, const std::string& text) override;
+    int itemIndex(app::ControlId id) const override;
+    std::string itemText(app::ControlId id) const override;
+    void setItemIndex(app::ControlId id, int index) override;
+    bool checked(app::ControlId id) const override;
+    void setChecked(app::ControlId id, bool checked) override;
+    void setHint(app::ControlId id, const std::string& hint) override;
+    void setCountdown(const std::string& text) override;
+    void setControlImage(int index) override;
+    void setMessage(const std::string& text) override;
+    void setClock(const std::string& text) override;
+    void setMarkPreview(const std::string& text, const engine::MarkFont& font) override;
+    void setPreviewScrollRange(int range) override;
+    void showPage(int index) override;
+    void minimize() override;
+    bool isShown() const override;
+    void hideCompletely() override;
+    void showAndRaise() override;
+    void closeWindow() override;
+    void wait(int milliseconds) override;
+    void processPendingEvents() override;
+    void showError(const std::string& message) override;
+    bool confirm(const std::string& text) override;
+    std::optional<std::string> chooseFolder() override;
+    std::optional<engine::MarkFont> chooseFont(const engine::MarkFont& current) override;
+    std::optional<engine::Color> chooseColor(engine::Color current) override;
+
+    // The last message line and clock texts (status bar panels 1 and 0).
+    QString messageText() const;
+    QString clockText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    QWidget* holderWidget(app::ControlId holder) const;
+    void connectControl(const app::ControlSpec& spec, QWidget* widget);
+    void centerCountdown();
+
+    // Event handlers, named as the window's events are.
+    void FormCreate();
+    void FormClose();
+    void btnCapClick() { forward(&app::MainLogic::btnCapClick); }
+    void btnExitClick() { forward(&app::MainLogic::btnExitClick); }
+    void btnControlClick() { forward(&app::MainLogic::btnControlClick); }
+    void btnMarkFontClick() { forward(&app::MainLogic::btnMarkFontClick); }
+    void btnMarkColorClick() { forward(&app::MainLogic::btnMarkColorClick); }
+    void btnBrowserFolderClick() { forward(&app::MainLogic::btnBrowserFolderClick); }
+    void btnOpenRootFolderClick() { forward(&app::MainLogic::btnOpenRootFolderClick); }
+    void btnOpenTodayFolderClick() { forward(&app::MainLogic::btnOpenTodayFolderClick); }
+    void btnCleanTodayPicClick() { forward(&app::MainLogic::btnCleanTodayPicClick); }
+    void img1Click();
+
+    template<typename Handler>
+    void forward(Handler handler)
+    {
+        m_logic->run([this, handler] { ((*m_logic).*handler)(); });
+    }
+
+    std::unique_ptr<app::MainLogic> m_logic;
+    QPointer<TfrmBigImg> m_bigImg;
+    std::map<app::ControlId, QWidget*> m_controls;
+    QTabWidget* m_pages = nullptr;
+    QScrollArea* m_previewBox = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_countdown = nullptr;
+    QPushButton* m_control = nullptr;
+    QLabel* m_clockPanel = nullptr;
+    QLabel* m_messagePanel = nullptr;
+    QSocketNotifier* m_hotkeyNotifier = nullptr;
+    bool m_closed = false;
+};
+
+} // namespace forms
