@@ -1,5 +1,6 @@
 #include "IniHelper.h"
 
+#include "engine/AtomicFile.h"
 #include "engine/IniDocument.h"
 #include "engine/TextValues.h"
 #include "platform/Services.h"
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -70,54 +70,6 @@ std::optional<std::string> readIfExists(const fs::path& path)
     }
     ::close(fd);
     return text;
-}
-
-void writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category(), "write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-// Temporary file in the same folder, flushed to disk, then renamed over the target: the
-// target is always either the old file or the complete new one.
-void replaceFile(const fs::path& target, const std::string& text)
-{
-    std::string temp = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "mkstemp");
-    try {
-        // Keep the mode of the file being replaced.
-        struct stat info;
-        const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-        if (::fchmod(fd, mode) != 0)
-            throw std::system_error(errno, std::generic_category(), "fchmod");
-        writeAll(fd, text);
-        if (::fsync(fd) != 0)
-            throw std::system_error(errno, std::generic_category(), "fsync");
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        throw std::system_error(saved, std::generic_category(), "close");
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        throw std::system_error(saved, std::generic_category(), "rename");
-    }
 }
 
 // The file the reads use: the one writes go to, or the one beside the executable while the
@@ -222,7 +174,7 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
         std::string updated = doc.text();
         if (existed && text && updated == *text)
             return true;
-        replaceFile(target, updated);
+        engine::writeFileAtomic(target, updated);
         return true;
     } catch (...) {
         return false;
