@@ -1,0 +1,290 @@
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+
+#include "app/MainLogic.h"
+#include "engine/IniDocument.h"
+#include "support/IniHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using app::ControlId;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logic.run([&] { logic.FormCreate(); });
+        ASSERT_TRUE(rig.view.errors.empty());
+    }
+
+    std::string stored(const std::string& key)
+    {
+        return support::ReadIniString("Main", key, "<absent>");
+    }
+
+    fakes::TempDir dir;
+    fakes::Rig rig{dir.path()};
+    app::MainLogic logic{rig.view, rig.services()};
+};
+
+TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
+{
+    struct Case
+    {
+        ControlId edit;
+        std::string typed;
+        const char* key;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {ControlId::edtRootSavePath, "  /srv/shots  ", "RootSavePath", "/srv/shots"},
+        {ControlId::edtInterval, " 20 ", "Interval", "20"},
+        {ControlId::edtPicQuality, "55", "PicQuality", "55"},
+        {ControlId::edtMarkPreText, " a=b;c \"q\" ", "MarkPreText", " a=b;c \"q\" "},
+        {ControlId::edtMarkSufText, "", "MarkSufText", ""},
+        {ControlId::edtMarkHorPix, "-5", "MarkHorPix", "-5"},
+        {ControlId::edtMarkVerPix, "7", "MarkVerPix", "7"},
+        {ControlId::edtHotKeyShow, "9", "HotKeyShow", "9"},
+    };
+    for (const Case& c : cases) {
+        rig.view.texts[c.edit] = c.typed;
+        logic.run([&] { logic.controlChanged(c.edit); });
+        EXPECT_EQ(stored(c.key), c.stored) << c.key;
+    }
+    EXPECT_EQ(logic.FRootPath, "/srv/shots");
+    EXPECT_EQ(rig.view.countdown, " 20 ");
+    EXPECT_TRUE(rig.view.errors.empty());
+}
+
+TEST_F(ActionsTest, ListsAndCheckBoxesStoreIndexAndTruth)
+{
+    const std::tuple<ControlId, int, const char*> lists[] = {
+        {ControlId::cbbPicType, 2, "PicType"},
+        {ControlId::cbMarkDate, 0, "MarkDate"},
+        {ControlId::cbMarkTime, 2, "MarkTime"},
+        {ControlId::cbMarkPosition, 3, "MarkPosition"},
+    };
+    for (const auto& [list, index, key] : lists) {
+        rig.view.setItemIndex(list, index);
+        logic.controlChanged(list);
+        EXPECT_EQ(stored(key), std::to_string(index)) << key;
+    }
+    rig.view.setChecked(ControlId::chkIncludeCur, false);
+    logic.controlChanged(ControlId::chkIncludeCur);
+    EXPECT_EQ(stored("IncludeCur"), "False");
+    // Date left out, time as "HH时mm分ss秒": the preview follows at once.
+    EXPECT_EQ(rig.view.preview, " 14时05分09秒 ");
+}
+
+TEST_F(ActionsTest, ArrowsStepWithinLimitsAndTypingIsFiltered)
+{
+    for (int i = 0; i < 3; ++i) {
+        logic.upDownClick(ControlId::udMarkHorPix, -1);
+    }
+    EXPECT_EQ(rig.view.text(ControlId::edtMarkHorPix), "-3");
+    EXPECT_EQ(stored("MarkHorPix"), "-3");
+    rig.view.texts[ControlId::edtHotKeyShow] = "12";
+    logic.upDownClick(ControlId::udHotKeyShow, 1);
+    EXPECT_EQ(rig.view.text(ControlId::edtHotKeyShow), "12");
+
+    for (const char32_t accepted : {U'0', U'9', char32_t{8}}) {
+        EXPECT_TRUE(app::MainLogic::edtIntervalKeyPress(accepted));
+    }
+    for (const char32_t refused : {U'-', U'a', U' ', char32_t{3}, char32_t{22}, U'５'}) {
+        EXPECT_FALSE(app::MainLogic::edtIntervalKeyPress(refused));
+    }
+}
+
+TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
+{
+    engine::MarkFont font{"DejaVu Sans", 30, {true, true, false, false}, 0x00FF00};
+    rig.view.fontAnswer = font;
+    logic.btnMarkFontClick();
+    EXPECT_EQ(stored("MarkName"), "DejaVu Sans");
+    EXPECT_EQ(stored("MarkSize"), "30");
+    EXPECT_EQ(stored("MarkColor"), std::to_string(0x00FF00));
+    EXPECT_EQ(stored("MarkStyle"), "fsBold,fsItalic");
+    EXPECT_EQ(rig.view.previewFont, font);
+
+    rig.view.colorAnswer = 0x0000FF;
+    logic.btnMarkColorClick();
+    EXPECT_EQ(stored("MarkColor"), "clRed");
+    rig.view.colorAnswer = 0x123456;
+    logic.btnMarkColorClick();
+    EXPECT_EQ(stored("MarkColor"), "$00123456");
+
+    // Bold and italic come back after a restart.
+    fakes::FakeView fresh;
+    app::MainLogic restarted(fresh, rig.services());
+    restarted.run([&] { restarted.FormCreate(); });
+    EXPECT_TRUE(restarted.markFont().styles.bold);
+    EXPECT_TRUE(restarted.markFont().styles.italic);
+    EXPECT_EQ(restarted.markFont().color, 0x123456u);
+}
+
+TEST_F(ActionsTest, StartStopSwitchesTheScheduleAndSurvivesRestart)
+{
+    logic.btnControlClick();
+    EXPECT_FALSE(rig.intervalTimer.running);
+    EXPECT_EQ(rig.view.controlImage, 0);
+    EXPECT_EQ(rig.view.hints[ControlId::btnControl], "点击【开启】自动截屏！");
+    EXPECT_EQ(stored("AutoCapture"), "False");
+
+    fakes::FakeView fresh;
+    app::MainServices services = rig.services();
+    app::MainLogic restarted(fresh, services);
+    restarted.run([&] { restarted.FormCreate(); });
+    EXPECT_FALSE(rig.intervalTimer.running);
+    EXPECT_EQ(fresh.controlImage, 0);
+
+    logic.btnControlClick();
+    EXPECT_TRUE(rig.intervalTimer.running);
+    EXPECT_EQ(rig.view.hints[ControlId::btnControl], "点击【停止】自动截屏！");
+    EXPECT_EQ(stored("AutoCapture"), "True");
+}
+
+TEST_F(ActionsTest, HotkeyRegistrationRules)
+{
+    struct Case
+    {
+        ControlId edit;
+        std::string value;
+        std::string message;
+        std::string storedShow;
+        std::string storedCapture;
+    };
+    rig.hotkeys.takenByOthers = {7};
+    const Case cases[] = {
+        {ControlId::edtHotKeyShow, "2", "F 热键只能在 F3~F12 范围！", "3", "4"},
+        {ControlId::edtHotKeyShow, "13", "F 热键只能在 F3~F12 范围！", "3", "4"},
+        {ControlId::edtHotKeyShow, "3", "全局热键设置成功！", "3", "4"},
+        {ControlId::edtHotKeyCapture, "13", "F 热键只能在 F3~F12 范围！", "3", "4"},
+        {ControlId::edtHotKeyCapture, "3", "两个热键不能相同！", "3", "4"},
+        {ControlId::edtHotKeyShow, "7", "热键 Ctrl+F7 已被其他程序占用！", "3", "4"},
+        {ControlId::edtHotKeyShow, "5", "全局热键设置成功！", "5", "4"},
+        {ControlId::edtHotKeyCapture, "12", "全局热键设置成功！", "5", "12"},
+    };
+    for (const Case& c : cases) {
+        rig.view.texts[c.edit] = c.value;
+        logic.controlChanged(c.edit);
+        EXPECT_EQ(rig.view.message, c.message) << c.value;
+        EXPECT_EQ(stored("HotKeyShow"), c.storedShow) << c.value;
+        EXPECT_EQ(stored("HotKeyCapture"), c.storedCapture) << c.value;
+    }
+    // Ctrl+F3 was given up when the show key moved to F5.
+    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyShow")], 5);
+
+    rig.hotkeys.failAll = true;
+    rig.view.texts[ControlId::edtHotKeyShow] = "6";
+    logic.controlChanged(ControlId::edtHotKeyShow);
+    EXPECT_EQ(rig.view.message.rfind("设置设置失败: ", 0), 0u);
+    EXPECT_EQ(stored("HotKeyShow"), "5");
+
+    rig.view.texts[ControlId::edtHotKeyShow] = "";
+    logic.run([&] { logic.controlChanged(ControlId::edtHotKeyShow); });
+    EXPECT_EQ(rig.view.errors.size(), 1u);
+}
+
+TEST_F(ActionsTest, FolderCommands)
+{
+    const fs::path pictures = dir.path() / "Pictures";
+
+    logic.btnOpenRootFolderClick();
+    EXPECT_EQ(rig.view.message, "根目录不存在！");
+    logic.btnOpenTodayFolderClick();
+    EXPECT_EQ(rig.view.message, "今天目录不存在！");
+    logic.btnCleanTodayPicClick();
+    EXPECT_EQ(rig.view.message, "目录不存在！");
+    EXPECT_EQ(rig.view.questions.back(),
+              "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消");
+
+    fs::create_directories(pictures / "2015-12-21" / "sub");
+    std::ofstream(pictures / "2015-12-21" / "sub" / "a.jpg") << "x";
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.jpg") << "keep";
+    fs::create_directory_symlink(outside, pictures / "2015-12-21" / "link");
+
+    logic.btnOpenRootFolderClick();
+    logic.btnOpenTodayFolderClick();
+    ASSERT_EQ(rig.opener.opened.size(), 2u);
+    EXPECT_EQ(rig.opener.opened[0], logic.FRootPath);
+
+    rig.view.confirmAnswer = false;
+    rig.view.message.clear();
+    logic.btnCleanTodayPicClick();
+    EXPECT_TRUE(fs::exists(pictures / "2015-12-21"));
+    EXPECT_TRUE(rig.view.message.empty());
+
+    rig.view.confirmAnswer = true;
+    logic.btnCleanTodayPicClick();
+    EXPECT_EQ(rig.view.message, "清空今天截图成功！");
+    EXPECT_FALSE(fs::exists(pictures / "2015-12-21"));
+    EXPECT_TRUE(fs::exists(outside / "keep.jpg"));
+
+    struct Choice
+    {
+        std::optional<std::string> chosen;
+        std::string stored;
+    };
+    const Choice choices[] = {{"/srv/shots", "/srv/shots/"}, {"/", "/"}, {std::nullopt, "/"},
+                              {"  ", "/"}};
+    for (const Choice& c : choices) {
+        rig.view.folderAnswer = c.chosen;
+        logic.btnBrowserFolderClick();
+        EXPECT_EQ(stored("RootSavePath"), c.stored);
+        EXPECT_EQ(logic.FRootPath, c.stored);
+    }
+}
+
+TEST_F(ActionsTest, AutorunFollowsTheCheckBox)
+{
+    rig.view.setChecked(ControlId::ckbSysAutorun, false);
+    logic.controlChanged(ControlId::ckbSysAutorun);
+    EXPECT_EQ(stored("SysAutorun"), "False");
+    EXPECT_FALSE(rig.autostart.entry);
+    rig.view.setChecked(ControlId::ckbSysAutorun, true);
+    logic.controlChanged(ControlId::ckbSysAutorun);
+    EXPECT_EQ(stored("SysAutorun"), "True");
+    EXPECT_EQ(rig.autostart.entry, dir.path() / "bin" / "dravin");
+}
+
+TEST_F(ActionsTest, MemoryIsTrimmedEveryTenthTick)
+{
+    std::vector<int> trimsAfter;
+    for (int tick = 1; tick <= 20; ++tick) {
+        rig.clearMemoryTimer.fire();
+        trimsAfter.push_back(rig.trimmer.trims);
+    }
+    EXPECT_EQ(trimsAfter[8], 0);
+    EXPECT_EQ(trimsAfter[9], 1);
+    EXPECT_EQ(trimsAfter[18], 1);
+    EXPECT_EQ(trimsAfter[19], 2);
+    // The pending events that run inside a trim may hold another trim tick.
+    rig.view.onProcessEvents = [&] {
+        for (int i = 0; i < 10; ++i) {
+            rig.clearMemoryTimer.fire();
+        }
+    };
+    for (int i = 0; i < 10; ++i) {
+        rig.clearMemoryTimer.fire();
+    }
+    EXPECT_EQ(rig.trimmer.trims, 3);
+}
+
+TEST_F(ActionsTest, ExitAndCloseRelease)
+{
+    logic.btnExitClick();
+    EXPECT_TRUE(rig.view.closed);
+    logic.FormClose();
+    EXPECT_TRUE(rig.hotkeys.held.empty());
+    EXPECT_FALSE(rig.intervalTimer.running);
+}
+
+} // namespace

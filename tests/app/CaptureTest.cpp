@@ -1,0 +1,196 @@
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+
+#include "app/MainLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using app::ControlId;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileStart(const fs::path& path, std::size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+class CaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logic.run([&] { logic.FormCreate(); });
+        ASSERT_TRUE(rig.view.errors.empty());
+        rig.view.message.clear();
+    }
+
+    fs::path today() const { return dir.path() / "Pictures" / "2015-12-21"; }
+
+    fakes::TempDir dir;
+    fakes::Rig rig{dir.path()};
+    app::MainLogic logic{rig.view, rig.services()};
+};
+
+TEST_F(CaptureTest, ManualCaptureSavesTodaysPictureAndOpensTheFolder)
+{
+    rig.clock.advanceMs(400);
+    logic.run([&] { logic.btnCapClick(); });
+
+    ASSERT_TRUE(rig.view.errors.empty()) << rig.view.errors[0];
+    const fs::path picture = today() / "14：05：09.jpg";
+    ASSERT_TRUE(fs::exists(picture));
+    EXPECT_EQ(fileStart(picture, 3), "\xFF\xD8\xFF");
+    EXPECT_TRUE(rig.view.minimized);
+    EXPECT_EQ(rig.view.message, " 截屏成功 (时间: 14:05:09)");
+    // The root ends in "/", so the folder path holds a doubled separator, as files accept.
+    ASSERT_EQ(rig.opener.opened.size(), 1u);
+    EXPECT_EQ(rig.opener.opened[0], (dir.path() / "Pictures").string() + "//2015-12-21/");
+    // The manual capture leaves the schedule alone.
+    EXPECT_EQ(logic.FLastCapTime(), engine::NoTimeSentinel);
+    EXPECT_EQ(rig.view.countdown, "15");
+    // Pointer at (1, 1) drawn, the watermark at the top left.
+    EXPECT_EQ(rig.cursor.reads, 1);
+    EXPECT_EQ(rig.painter.drawnAt.back(), (std::pair{0, 0}));
+}
+
+TEST_F(CaptureTest, ExtensionNamesTheFormatWritten)
+{
+    const std::pair<int, std::string> cases[] = {
+        {0, "\xFF\xD8\xFF"}, {1, "\x89PNG"}, {2, "BM"}};
+    for (const auto& [index, magic] : cases) {
+        rig.view.setItemIndex(ControlId::cbbPicType, index);
+        logic.FPicTime = rig.clock.now();
+        logic.run([&] { logic.CaptureScreen(); });
+        const fs::path picture = today() / ("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
+        EXPECT_EQ(fileStart(picture, magic.size()), magic) << index;
+    }
+}
+
+TEST_F(CaptureTest, PointerIsLeftOutWhenUnchecked)
+{
+    rig.view.setChecked(ControlId::chkIncludeCur, false);
+    logic.FPicTime = rig.clock.now();
+    logic.CaptureScreen();
+    EXPECT_EQ(rig.cursor.reads, 0);
+}
+
+TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
+{
+    struct Case
+    {
+        const char* what;
+        void (*arrange)(app::MainLogic& logic, const fs::path& folder);
+        const char* errorStart;
+    };
+    const Case cases[] = {
+        {"a file where the folder goes",
+         [](app::MainLogic& logic, const fs::path& folder) {
+             std::ofstream(folder / "blocker") << "x";
+             logic.applyText(ControlId::edtRootSavePath, (folder / "blocker").string());
+         },
+         "创建目录失败:"},
+        {"quality emptied",
+         [](app::MainLogic& logic, const fs::path&) {
+             logic.applyText(ControlId::edtPicQuality, "");
+         },
+         "“”"},
+        {"offset emptied",
+         [](app::MainLogic& logic, const fs::path&) {
+             logic.run([&] { logic.applyText(ControlId::edtMarkHorPix, ""); });
+         },
+         "“”"},
+    };
+    for (const Case& c : cases) {
+        fakes::TempDir dir;
+        fakes::Rig rig(dir.path());
+        app::MainLogic logic(rig.view, rig.services());
+        logic.run([&] { logic.FormCreate(); });
+        c.arrange(logic, dir.path());
+        rig.view.message.clear();
+        rig.view.errors.clear();
+
+        logic.FPicTime = rig.clock.now();
+        logic.run([&] { logic.CaptureScreen(); });
+
+        ASSERT_EQ(rig.view.errors.size(), 1u) << c.what;
+        EXPECT_EQ(rig.view.errors[0].rfind(c.errorStart, 0), 0u) << c.what << ": "
+                                                                 << rig.view.errors[0];
+        EXPECT_TRUE(rig.view.message.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "Pictures" / "2015-12-21" / "14：05：09.jpg"))
+            << c.what;
+    }
+}
+
+TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
+{
+    // Interval 15: the countdown shows 15 … 1, the tick that finds 1 takes the picture.
+    std::vector<std::string> shown;
+    for (int tick = 0; tick < 15; ++tick) {
+        rig.clock.advanceMs(tick == 14 ? 1300 : 1000); // the last tick comes late
+        rig.intervalTimer.fire();
+        shown.push_back(rig.view.countdown);
+    }
+    EXPECT_EQ(shown.front(), "14");
+    EXPECT_EQ(shown[13], "1");
+    EXPECT_EQ(shown.back(), "15");
+    EXPECT_TRUE(fs::exists(today() / "14：05：24.jpg"));
+
+    for (int tick = 0; tick < 15; ++tick) {
+        rig.clock.advanceMs(1000);
+        rig.intervalTimer.fire();
+    }
+    // Exactly 15 s after the first name, though that picture was taken 0.3 s late.
+    EXPECT_TRUE(fs::exists(today() / "14：05：39.jpg"));
+    EXPECT_TRUE(rig.view.errors.empty());
+}
+
+TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
+{
+    std::ofstream(dir.path() / "blocker") << "x";
+    logic.applyText(ControlId::edtRootSavePath, (dir.path() / "blocker").string());
+    logic.applyText(ControlId::edtInterval, "1");
+    // While the first box is open the timer keeps ticking (a modal loop runs timers).
+    int nested = 0;
+    rig.view.onError = [&] {
+        while (nested < 3) {
+            ++nested;
+            rig.clock.advanceMs(1000);
+            rig.intervalTimer.fire();
+        }
+    };
+    rig.clock.advanceMs(1000);
+    rig.intervalTimer.fire();
+    EXPECT_EQ(nested, 3);
+    EXPECT_EQ(rig.view.errors.size(), 1u);
+    // Once the box is closed, the next failure is shown again.
+    rig.view.onError = nullptr;
+    rig.clock.advanceMs(1000);
+    rig.intervalTimer.fire();
+    EXPECT_EQ(rig.view.errors.size(), 2u);
+}
+
+TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
+{
+    rig.clock.advanceMs(3000);
+    rig.intervalTimer.fire();
+    const std::string countdown = rig.view.countdown;
+    rig.hotkeys.onPressed(4);
+    EXPECT_TRUE(fs::exists(today() / "14：05：12.jpg"));
+    EXPECT_EQ(rig.view.countdown, countdown);
+    EXPECT_EQ(logic.FLastCapTime(), engine::NoTimeSentinel);
+    EXPECT_TRUE(rig.view.shown);
+
+    rig.hotkeys.onPressed(3);
+    EXPECT_FALSE(rig.view.shown);
+    rig.hotkeys.onPressed(3);
+    EXPECT_TRUE(rig.view.shown);
+}
+
+} // namespace

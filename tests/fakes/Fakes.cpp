@@ -1,0 +1,142 @@
+#include "Fakes.h"
+
+#include "support/IniHelper.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace fakes {
+
+FakeView::FakeView()
+{
+    for (const app::ControlSpec& spec : app::mainFormControls()) {
+        switch (spec.kind) {
+        case app::ControlKind::Edit:
+        case app::ControlKind::NumericEdit:
+            texts[spec.id] = std::string(spec.initial);
+            break;
+        case app::ControlKind::ComboBox:
+            indexes[spec.id] = std::stoi(std::string(spec.initial));
+            for (const std::string_view item : spec.items) {
+                items[spec.id].emplace_back(item);
+            }
+            break;
+        case app::ControlKind::CheckBox:
+            checks[spec.id] = spec.initial == "1";
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string FakeView::itemText(app::ControlId id) const
+{
+    const int index = indexes.at(id);
+    const auto& list = items.at(id);
+    return index >= 0 && index < static_cast<int>(list.size())
+               ? list[static_cast<std::size_t>(index)]
+               : std::string();
+}
+
+void FakeView::setItemIndex(app::ControlId id, int index)
+{
+    indexes[id] = index >= 0 && index < static_cast<int>(items.at(id).size()) ? index : -1;
+}
+
+engine::FrameView FakeGrabber::grab()
+{
+    ++grabs;
+    pixels.assign(static_cast<std::size_t>(width * height * 4), 0x80);
+    return {pixels.data(), width, height, static_cast<std::size_t>(width) * 4};
+}
+
+bool FakeCursor::current(engine::CursorImage& out)
+{
+    ++reads;
+    out.width = 2;
+    out.height = 2;
+    out.xhot = 0;
+    out.yhot = 0;
+    out.x = 1;
+    out.y = 1;
+    out.argb.assign(4, 0xFF000000); // opaque black
+    return true;
+}
+
+int FakeHotkeys::addAtom(std::string_view name)
+{
+    const auto it = atoms.find(name);
+    if (it != atoms.end()) {
+        return it->second;
+    }
+    const int id = 0xC000 + static_cast<int>(atoms.size());
+    atoms.emplace(std::string(name), id);
+    return id;
+}
+
+platform::GlobalHotkeys::Result FakeHotkeys::registerHotkey(int id, int functionKey)
+{
+    if (failAll) {
+        return Result::Failed;
+    }
+    if (std::find(takenByOthers.begin(), takenByOthers.end(), functionKey) !=
+        takenByOthers.end()) {
+        return Result::Taken;
+    }
+    held[id] = functionKey;
+    return Result::Registered;
+}
+
+platform::TextExtent FakePainter::measure(const std::string& text, const engine::MarkFont&)
+{
+    return {static_cast<int>(text.size()) * 8, 16};
+}
+
+void FakePainter::draw(const engine::FrameView& frame, const std::string& text,
+                       const engine::MarkFont& font, int left, int top)
+{
+    drawnAt.emplace_back(left, top);
+    const platform::TextExtent extent = measure(text, font);
+    for (int y = std::max(0, top); y < std::min(frame.height, top + extent.height); ++y) {
+        for (int x = std::max(0, left); x < std::min(frame.width, left + extent.width); ++x) {
+            std::fill_n(frame.row(y) + x * 4, 3, std::uint8_t{0xFF});
+        }
+    }
+}
+
+Rig::Rig(const std::filesystem::path& dir)
+    : folder(dir)
+{
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path exe = folder / "bin" / "dravin";
+    support::SetExecutablePathSource([exe] { return exe; });
+    clock.value = engine::encodeDateTime({2015, 12, 21, 14, 5, 9, 0});
+}
+
+Rig::~Rig()
+{
+    support::SetExecutablePathSource({});
+}
+
+app::MainServices Rig::services()
+{
+    return {grabber,       cursor,     hotkeys,         autostart, trimmer,
+            opener,        painter,    clock,           intervalTimer,
+            timeTimer,     clearMemoryTimer,
+            engine::FormatSettings{},
+            folder / "bin" / "dravin",
+            (folder / "Pictures").string() + "/",
+            '/'};
+}
+
+std::string Rig::configText() const
+{
+    std::ifstream in(folder / "bin" / "Config.ini", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace fakes

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "app/MainLogic.h"
+#include "app/MainView.h"
+#include "platform/GlobalHotkeys.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Services.h"
+#include "platform/TextPainter.h"
+#include "platform/Timer.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fakes {
+
+// A window that only remembers what it was told; dialogs answer from queued replies.
+class FakeView : public app::MainView
+{
+public:
+    FakeView();
+
+    std::string text(app::ControlId id) const override { return texts.at(id); }
+    void setText(app::ControlId id, const std::string& value) override { texts[id] = value; }
+    int itemIndex(app::ControlId id) const override { return indexes.at(id); }
+    std::string itemText(app::ControlId id) const override;
+    void setItemIndex(app::ControlId id, int index) override;
+    bool checked(app::ControlId id) const override { return checks.at(id); }
+    void setChecked(app::ControlId id, bool value) override { checks[id] = value; }
+    void setHint(app::ControlId id, const std::string& hint) override { hints[id] = hint; }
+    void setCountdown(const std::string& value) override { countdown = value; }
+    void setControlImage(int index) override { controlImage = index; }
+    void setMessage(const std::string& value) override { message = value; }
+    void setClock(const std::string& value) override { clock = value; }
+    void setMarkPreview(const std::string& value, const engine::MarkFont& font) override
+    {
+        preview = value;
+        previewFont = font;
+    }
+    void setPreviewScrollRange(int range) override { scrollRange = range; }
+    void showPage(int index) override { page = index; }
+    void minimize() override { minimized = true; }
+    bool isShown() const override { return shown; }
+    void hideCompletely() override { shown = false; }
+    void showAndRaise() override { shown = true; }
+    void closeWindow() override { closed = true; }
+    void wait(int) override {}
+    void processPendingEvents() override
+    {
+        ++processedEvents;
+        if (onProcessEvents) {
+            onProcessEvents();
+        }
+    }
+    void showError(const std::string& text) override
+    {
+        errors.push_back(text);
+        if (onError) {
+            onError();
+        }
+    }
+    bool confirm(const std::string& text) override
+    {
+        questions.push_back(text);
+        return confirmAnswer;
+    }
+    std::optional<std::string> chooseFolder() override { return folderAnswer; }
+    std::optional<engine::MarkFont> chooseFont(const engine::MarkFont&) override
+    {
+        return fontAnswer;
+    }
+    std::optional<engine::Color> chooseColor(engine::Color) override { return colorAnswer; }
+
+    std::map<app::ControlId, std::string> texts;
+    std::map<app::ControlId, int> indexes;
+    std::map<app::ControlId, std::vector<std::string>> items;
+    std::map<app::ControlId, bool> checks;
+    std::map<app::ControlId, std::string> hints;
+    std::string countdown;
+    int controlImage = 0;
+    std::string message;
+    std::string clock;
+    std::string preview;
+    engine::MarkFont previewFont;
+    int scrollRange = 0;
+    int page = -1;
+    bool minimized = false;
+    bool shown = true;
+    bool closed = false;
+    int processedEvents = 0;
+    std::function<void()> onProcessEvents;
+    std::vector<std::string> errors;
+    std::function<void()> onError;
+    std::vector<std::string> questions;
+    bool confirmAnswer = true;
+    std::optional<std::string> folderAnswer;
+    std::optional<engine::MarkFont> fontAnswer;
+    std::optional<engine::Color> colorAnswer;
+};
+
+// A 64 × 48 screen of mid grey at (0, 0), or failing on demand.
+class FakeGrabber : public platform::ScreenGrabber
+{
+public:
+    platform::ScreenRect primaryRect() override { return {0, 0, width, height}; }
+    engine::FrameView grab() override;
+
+    int width = 64;
+    int height = 48;
+    int grabs = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+class FakeCursor : public platform::CursorSource
+{
+public:
+    bool current(engine::CursorImage& out) override;
+    int reads = 0;
+};
+
+class FakeHotkeys : public platform::GlobalHotkeys
+{
+public:
+    int addAtom(std::string_view name) override;
+    Result registerHotkey(int id, int functionKey) override;
+    void unregisterHotkey(int id) override { held.erase(id); }
+    void unregisterAll() override { held.clear(); }
+    int eventDescriptor() const override { return -1; }
+    void dispatchPending() override {}
+
+    std::map<std::string, int, std::less<>> atoms;
+    std::map<int, int> held; // id → function key
+    std::vector<int> takenByOthers;
+    bool failAll = false;
+};
+
+class FakeAutostart : public platform::Autostart
+{
+public:
+    bool enable(const std::filesystem::path& executable) override
+    {
+        entry = executable;
+        return true;
+    }
+    bool disable() override
+    {
+        const bool had = entry.has_value();
+        entry.reset();
+        return had;
+    }
+    std::optional<std::filesystem::path> entry;
+};
+
+class FakeTrimmer : public platform::MemoryTrimmer
+{
+public:
+    void trim() override { ++trims; }
+    int trims = 0;
+};
+
+class FakeOpener : public platform::DesktopOpener
+{
+public:
+    void openFolder(const std::string& path) override { opened.push_back(path); }
+    std::vector<std::string> opened;
+};
+
+// Every character is 8 × 16 pixels; drawing paints the text's box white.
+class FakePainter : public platform::TextPainter
+{
+public:
+    platform::TextExtent measure(const std::string& text, const engine::MarkFont&) override;
+    void draw(const engine::FrameView& frame, const std::string& text,
+              const engine::MarkFont& font, int left, int top) override;
+    std::vector<std::pair<int, int>> drawnAt;
+};
+
+class FakeClock : public engine::Clock
+{
+public:
+    engine::DateTime now() const override { return value; }
+    void advanceMs(std::int64_t ms) { value = engine::addMilliseconds(value, ms); }
+    engine::DateTime value = 0;
+};
+
+class FakeTimer : public platform::Timer
+{
+public:
+    void start(int periodMs) override
+    {
+        period = periodMs;
+        running = true;
+    }
+    void stop() override { running = false; }
+    bool active() const override { return running; }
+    void fire()
+    {
+        if (onTimeout) {
+            onTimeout();
+        }
+    }
+    int period = 0;
+    bool running = false;
+};
+
+// Everything a MainLogic needs, with the settings file in a temporary folder.
+struct Rig
+{
+    explicit Rig(const std::filesystem::path& folder);
+    ~Rig();
+    app::MainServices services();
+    std::string configText() const;
+
+    std::filesystem::path folder;
+    FakeView view;
+    FakeGrabber grabber;
+    FakeCursor cursor;
+    FakeHotkeys hotkeys;
+    FakeAutostart autostart;
+    FakeTrimmer trimmer;
+    FakeOpener opener;
+    FakePainter painter;
+    FakeClock clock;
+    FakeTimer intervalTimer;
+    FakeTimer timeTimer;
+    FakeTimer clearMemoryTimer;
+};
+
+} // namespace fakes
