@@ -1,0 +1,23 @@
+#include "NullServices.h"
+
+#include "engine/Error.h"
+
+namespace platform {
+
+engine::FrameView NullScreenGrabber::grab()
+{
+    throw engine::Error("无法读取屏幕");
+}
+
+int NullGlobalHotkeys::addAtom(std::string_view name)
+{
+    const auto found = m_atoms.find(name);
+    if (found != m_atoms.end()) {
+        return found->second;
+    }
+    const int id = static_cast<int>(m_atoms.size()) + 1;
+    m_atoms.emplace(std::string(name), id);
+    return id;
+}
+
+} // namespace platform

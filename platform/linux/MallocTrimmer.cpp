@@ -1,0 +1,12 @@
+#include "MallocTrimmer.h"
+
+#include <malloc.h>
+
+namespace platform {
+
+void MallocTrimmer::trim()
+{
+    malloc_trim(0);
+}
+
+} // namespace platform

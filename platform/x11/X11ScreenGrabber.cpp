@@ -1,0 +1,284 @@
+#include "X11ScreenGrabber.h"
+
+#include "engine/Error.h"
+
+#include <X11/Xutil.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+const char* const grabFailed = "无法读取屏幕";
+
+// Scales the bits of one colour channel to 0 … 255.
+std::uint8_t channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const unsigned long value = (pixel & mask) >> shift;
+    if (bits >= 8) {
+        return static_cast<std::uint8_t>(value >> (bits - 8));
+    }
+    const unsigned long top = (1UL << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + top / 2) / top);
+}
+
+unsigned long readPixel(const std::uint8_t* p, int bytes, bool lsbFirst)
+{
+    unsigned long value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned long byte = lsbFirst ? p[i] : p[bytes - 1 - i];
+        value |= byte << (8 * i);
+    }
+    return value;
+}
+
+} // namespace
+
+engine::FrameView bgrxView(const XImage& image, std::vector<std::uint8_t>& scratch)
+{
+    const bool lsbFirst = image.byte_order == LSBFirst;
+    auto* data = reinterpret_cast<std::uint8_t*>(image.data);
+    if (image.bits_per_pixel == 32 && lsbFirst && image.red_mask == 0xff0000 &&
+        image.green_mask == 0x00ff00 && image.blue_mask == 0x0000ff) {
+        return { data, image.width, image.height, static_cast<std::size_t>(image.bytes_per_line) };
+    }
+    const int bytes = image.bits_per_pixel / 8;
+    if (image.bits_per_pixel % 8 != 0 || bytes < 2 || bytes > 4) {
+        throw engine::Error(grabFailed);
+    }
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    const std::size_t stride = width * 4;
+    scratch.resize(stride * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = data + y * static_cast<std::size_t>(image.bytes_per_line);
+        std::uint8_t* out = scratch.data() + y * stride;
+        for (std::size_t x = 0; x < width; ++x, in += bytes, out += 4) {
+            const unsigned long pixel = readPixel(in, bytes, lsbFirst);
+            out[0] = channel(pixel, image.blue_mask);
+            out[1] = channel(pixel, image.green_mask);
+            out[2] = channel(pixel, image.red_mask);
+            out[3] = 0;
+        }
+    }
+    return { scratch.data(), image.width, image.height, stride };
+}
+
+X11ScreenGrabber::X11ScreenGrabber(std::shared_ptr<Display> display)
+  : m_display(std::move(display))
+{
+    Display* d = m_display.get();
+    const int screen = XDefaultScreen(d);
+    m_root = XRootWindow(d, screen);
+    m_visual = XDefaultVisual(d, screen);
+    m_depth = XDefaultDepth(d, screen);
+
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    // Monitors arrived with RandR 1.5.
+    m_randr = XRRQueryExtension(d, &eventBase, &errorBase) != False &&
+              XRRQueryVersion(d, &major, &minor) != 0 && (major > 1 || (major == 1 && minor >= 5));
+    m_shmUsable = XShmQueryExtension(d) != False;
+}
+
+X11ScreenGrabber::~X11ScreenGrabber()
+{
+    dropSegment();
+}
+
+void X11ScreenGrabber::disableSharedMemory()
+{
+    dropSegment();
+    m_shmUsable = false;
+}
+
+ScreenRect X11ScreenGrabber::primaryRect()
+{
+    Display* d = m_display.get();
+    if (m_randr) {
+        int count = 0;
+        XErrorTrap trap(d);
+        MonitorsPtr monitors(XRRGetMonitors(d, m_root, True, &count));
+        if (monitors && count > 0) {
+            const XRRMonitorInfo* chosen = monitors.get();
+            for (int i = 0; i < count; ++i) {
+                if (monitors.get()[i].primary != False) {
+                    chosen = monitors.get() + i;
+                    break;
+                }
+            }
+            return { chosen->x, chosen->y, chosen->width, chosen->height };
+        }
+    }
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(d, m_root, &root, &x, &y, &width, &height, &border, &depth);
+    return { 0, 0, static_cast<int>(width), static_cast<int>(height) };
+}
+
+engine::FrameView X11ScreenGrabber::grab()
+{
+    const ScreenRect rect = primaryRect();
+    if (rect.width <= 0 || rect.height <= 0) {
+        throw engine::Error(grabFailed);
+    }
+    if (m_shmUsable && grabShared(rect)) {
+        return bgrxView(*m_shmImage, m_converted);
+    }
+    grabPlain(rect);
+    return bgrxView(*m_plainImage, m_converted);
+}
+
+bool X11ScreenGrabber::grabShared(const ScreenRect& rect)
+{
+    if (!m_shmImage || m_shmImage->width != rect.width || m_shmImage->height != rect.height) {
+        dropSegment();
+        if (!makeSegment(rect.width, rect.height)) {
+            m_shmUsable = false;
+            return false;
+        }
+    }
+    XErrorTrap trap(m_display.get());
+    if (XShmGetImage(m_display.get(), m_root, m_shmImage.get(), rect.x, rect.y, AllPlanes) ==
+          False ||
+        trap.sync() != Success) {
+        // Often a screen that changed size under us: the plain path answers this time, and the
+        // next grab makes a segment of the new size.
+        dropSegment();
+        return false;
+    }
+    return true;
+}
+
+void X11ScreenGrabber::grabPlain(const ScreenRect& rect)
+{
+    XErrorTrap trap(m_display.get());
+    m_plainImage.reset(XGetImage(m_display.get(),
+                                 m_root,
+                                 rect.x,
+                                 rect.y,
+                                 static_cast<unsigned>(rect.width),
+                                 static_cast<unsigned>(rect.height),
+                                 AllPlanes,
+                                 ZPixmap));
+    if (!m_plainImage || trap.sync() != Success) {
+        m_plainImage.reset();
+        throw engine::Error(grabFailed);
+    }
+}
+
+bool X11ScreenGrabber::makeSegment(int width, int height)
+{
+    Display* d = m_display.get();
+    XImagePtr image(XShmCreateImage(d,
+                                    m_visual,
+                                    static_cast<unsigned>(m_depth),
+                                    ZPixmap,
+                                    nullptr,
+                                    &m_segment,
+                                    static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height)));
+    if (!image) {
+        return false;
+    }
+    const auto bytes =
+      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+    m_segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_segment.shmid < 0) {
+        return false;
+    }
+    void* address = shmat(m_segment.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    m_segment.shmaddr = static_cast<char*>(address);
+    m_segment.readOnly = False;
+    image->data = m_segment.shmaddr;
+
+    XErrorTrap trap(d);
+    const bool attached = XShmAttach(d, &m_segment) != False && trap.sync() == Success;
+    // Marked for removal as soon as both sides hold it, so the segment goes away with the
+    // process whatever way it ends.
+    shmctl(m_segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(m_segment.shmaddr);
+        m_segment = {};
+        return false;
+    }
+    m_shmImage = std::move(image);
+    return true;
+}
+
+void X11ScreenGrabber::dropSegment()
+{
+    if (!m_shmImage) {
+        return;
+    }
+    {
+        XErrorTrap trap(m_display.get());
+        XShmDetach(m_display.get(), &m_segment);
+    }
+    // The shared image's destroy routine frees only the structure, never the segment.
+    m_shmImage.reset();
+    shmdt(m_segment.shmaddr);
+    m_segment = {};
+}
+
+X11CursorSource::X11CursorSource(std::shared_ptr<Display> display)
+  : m_display(std::move(display))
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 2;
+    int minor = 0;
+    // The server answers XFixes requests only after the client announced its version.
+    m_xfixes = XFixesQueryExtension(m_display.get(), &eventBase, &errorBase) != False &&
+               XFixesQueryVersion(m_display.get(), &major, &minor) != 0 && major >= 1;
+}
+
+bool X11CursorSource::current(engine::CursorImage& out)
+{
+    if (!m_xfixes) {
+        return false;
+    }
+    XErrorTrap trap(m_display.get());
+    XFixesCursorImagePtr image(XFixesGetCursorImage(m_display.get()));
+    if (!image || image->width == 0 || image->height == 0) {
+        return false;
+    }
+    out.width = image->width;
+    out.height = image->height;
+    out.xhot = image->xhot;
+    out.yhot = image->yhot;
+    out.x = image->x;
+    out.y = image->y;
+    // The pixels come as unsigned long, 64 bits wide on 64-bit systems, each holding one
+    // premultiplied ARGB value in its low 32 bits.
+    const std::size_t count =
+      static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
+    out.argb.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.argb[i] = static_cast<std::uint32_t>(image->pixels[i]);
+    }
+    return true;
+}
+
+} // namespace platform
