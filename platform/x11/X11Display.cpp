@@ -61,14 +61,18 @@ XErrorTrap::XErrorTrap(Display* display)
 XErrorTrap::~XErrorTrap()
 {
     // Errors of requests sent inside the trap must arrive while it is still installed.
-    XSync(m_display, False);
+    sync();
     currentTrap = m_outer;
     XSetErrorHandler(m_previous);
 }
 
 int XErrorTrap::sync()
 {
-    XSync(m_display, False);
+    // A request that had a reply has had its error too; the round trip is only needed for
+    // requests whose outcome the server has not told us yet.
+    if (XNextRequest(m_display) - 1 > XLastKnownRequestProcessed(m_display)) {
+        XSync(m_display, False);
+    }
     return m_error;
 }
 
