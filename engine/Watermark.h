@@ -11,12 +11,14 @@
 namespace engine {
 
 inline constexpr std::array<std::string_view, 9> MarkDateItems{
-    "不加日期",   "yyyy-M-d",   "yyyy.M.d",        "yyyy/M/d",       "yyyy-MM-dd",
-    "yyyy.MM.dd", "yyyy/MM/dd", "yyyy年M月d日", "yyyy年MM月dd日"};
-inline constexpr std::array<std::string_view, 3> MarkTimeItems{"不加时间", "HH:mm:ss",
-                                                               "HH时mm分ss秒"};
-inline constexpr std::array<std::string_view, 7> MarkPositionItems{
-    "上左", "上中", "上右", "居中", "下左", "下中", "下右"};
+    "不加日期",   "yyyy-M-d",   "yyyy.M.d",     "yyyy/M/d",      "yyyy-MM-dd",
+    "yyyy.MM.dd", "yyyy/MM/dd", "yyyy年M月d日", "yyyy年MM月dd日"
+};
+inline constexpr std::array<std::string_view, 3> MarkTimeItems{ "不加时间",
+                                                                "HH:mm:ss",
+                                                                "HH时mm分ss秒" };
+inline constexpr std::array<std::string_view, 7> MarkPositionItems{ "上左", "上中", "上右", "居中",
+                                                                    "下左", "下中", "下右" };
 
 // The watermark's inputs as the controls hold them. An index of 0 means "leave it out";
 // -1 (no selection) counts as present with an empty pattern.
@@ -31,7 +33,8 @@ struct MarkParts
 };
 
 // prefix [+ " " + date] [+ " " + time] + " " + suffix (the last space is always there).
-std::string composeMarkText(const MarkParts& parts, DateTime now,
+std::string composeMarkText(const MarkParts& parts,
+                            DateTime now,
                             const FormatSettings& settings = {});
 
 struct MarkPoint
@@ -43,8 +46,13 @@ struct MarkPoint
 // The text's top-left corner for an anchor text of MarkPositionItems on a screen of
 // screenWidth × screenHeight, shifted by the offsets. Unknown text anchors at (0, 0);
 // divisions truncate toward zero and nothing is clamped.
-MarkPoint placeMark(std::string_view position, int screenWidth, int screenHeight, int textWidth,
-                    int textHeight, int horOffset, int verOffset);
+MarkPoint placeMark(std::string_view position,
+                    int screenWidth,
+                    int screenHeight,
+                    int textWidth,
+                    int textHeight,
+                    int horOffset,
+                    int verOffset);
 
 struct FontStyles
 {

@@ -127,9 +127,12 @@ TEST_F(AtomicFile, EnsureFolderCreatesParentsOrThrows)
         bool ok;
     };
     const Case cases[] = {
-        { "a/b/2015-12-21/", true }, { "a//b/2015-12-22", true }, // a root that ended in the
-                                                                  // separator
-        { "exists/", true },         { "file/", false },          { "file/sub/", false },
+        { "a/b/2015-12-21/", true },
+        { "a//b/2015-12-22", true }, // a root that ended in the
+                                     // separator
+        { "exists/", true },
+        { "file/", false },
+        { "file/sub/", false },
         { tooLong + "/", false },
     };
     for (const Case& c : cases) {
