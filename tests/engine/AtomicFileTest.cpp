@@ -127,13 +127,9 @@ TEST_F(AtomicFile, EnsureFolderCreatesParentsOrThrows)
         bool ok;
     };
     const Case cases[] = {
-        { "a/b/2015-12-21/", true },
-        { "a//b/2015-12-22", true }, // a root that ended in the
-                                     // separator
-        { "exists/", true },
-        { "file/", false },
-        { "file/sub/", false },
-        { tooLong + "/", false },
+        { "a/b/2015-12-21/", true }, { "a//b/2015-12-22", true }, // root ending in "/"
+        { "exists/", true },         { "file/", false },
+        { "file/sub/", false },      { tooLong + "/", false },
     };
     for (const Case& c : cases) {
         const std::string folder = (m_dir / c.folder).string();
