@@ -4,6 +4,7 @@
 #include "forms/QtDesktopOpener.h"
 #include "forms/QtTextPainter.h"
 #include "forms/QtTimer.h"
+#include "forms/Resources.h"
 #include "forms/ufrmBigImg.h"
 #include "forms/ufrmMain.h"
 #include "platform/PlatformFactory.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dravin"));
+    forms::initResources();
     // The viewer window must not keep the program alive once the main window is gone.
     QApplication::setQuitOnLastWindowClosed(true);
 

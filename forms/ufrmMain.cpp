@@ -73,7 +73,14 @@ QString darkStyleSheet()
                "  border-radius: 69px; }"
                "QToolButton { background: #4a1c25; border: 1px solid #6b3340; color: %1; }"
                "QToolButton:pressed { background: #2a0f15; }"
-               "QCheckBox { color: %1; background: transparent; }"
+               "QCheckBox { color: %1; background: transparent; spacing: 6px; }"
+               "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #8a3a48;"
+               "  background: black; }"
+               "QCheckBox::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5,"
+               "  radius:0.6, stop:0 #e0808f, stop:0.45 #b04a5c, stop:0.5 black); }"
+               "QScrollBar:horizontal { background: #1f1417; height: 14px; margin: 0; }"
+               "QScrollBar::handle:horizontal { background: #6e2b38; min-width: 24px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
                "QGroupBox { color: %1; border: 1px solid #5a2a33; margin-top: 8px; }"
                "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
                "QScrollArea { background: black; border: 1px solid #5a2a33; }"
@@ -164,9 +171,14 @@ void TfrmMain::FormCreate()
         connect(m_hotkeyNotifier, &QSocketNotifier::activated, this,
                 [&hotkeys] { hotkeys.dispatchPending(); });
         // Events that arrived while the window was being built wait in the client's queue.
-        QMetaObject::invokeMethod(this, [&hotkeys] { hotkeys.dispatchPending(); },
-                                  Qt::QueuedConnection);
+        queueHotkeyDispatch();
     }
+}
+
+void TfrmMain::queueHotkeyDispatch()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_logic->services().hotkeys.dispatchPending(); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::FormClose()
@@ -344,6 +356,11 @@ void TfrmMain::connectControl(const app::ControlSpec& spec, QWidget* widget)
     // lists and check boxes report user actions only.
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textChanged, this, changed);
+        if (id == ControlId::edtHotKeyShow || id == ControlId::edtHotKeyCapture) {
+            // A key press read off the connection while grabbing does not wake the notifier.
+            connect(edit, &QLineEdit::textChanged, this, &TfrmMain::queueHotkeyDispatch,
+                    Qt::QueuedConnection);
+        }
     } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
         connect(list, &QComboBox::activated, this, changed);
     } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {

@@ -78,6 +78,7 @@ private:
     QWidget* holderWidget(app::ControlId holder) const;
     void connectControl(const app::ControlSpec& spec, QWidget* widget);
     void centerCountdown();
+    void queueHotkeyDispatch();
 
     // Event handlers, named as the window's events are.
     void FormCreate();
