@@ -1,99 +1,12 @@
 #include "AtomicFile.h"
 
 #include "Error.h"
+#include "Utf8Path.h"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The byte writer is per OS (engine/os/<os>/AtomicFile.cpp).
 namespace engine {
-
-namespace {
-
-[[noreturn]] void failSave(const std::filesystem::path& target, const std::string& reason)
-{
-    throw Error("保存文件失败:" + target.string() + " (" + reason + ")");
-}
-
-std::string errnoText(int code)
-{
-    return std::generic_category().message(code);
-}
-
-// mkstemp creates 0600; a finished file should get the same mode as one made by open(2).
-mode_t creationMode()
-{
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, int& error)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-} // namespace
-
-void writeFileAtomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
-{
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    // Hidden, beside the target (a rename only stays atomic within one file system), and
-    // short enough that a target name near the length limit still has a valid temporary name.
-    std::string stem = target.filename().string().substr(0, 200);
-    std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        failSave(target, errnoText(errno));
-
-    int error = 0;
-    const char* step = nullptr;
-    if (::fchmod(fd, creationMode()) != 0) {
-        error = errno;
-        step = "chmod";
-    } else if (!writeAll(fd, bytes.data(), bytes.size(), error)) {
-        step = "write";
-    } else if (::fsync(fd) != 0) {
-        error = errno;
-        step = "fsync";
-    }
-    if (::close(fd) != 0 && step == nullptr) {
-        error = errno;
-        step = "close";
-    }
-    if (step == nullptr && ::rename(temp.data(), target.c_str()) != 0) {
-        error = errno;
-        step = "rename";
-    }
-    if (step != nullptr) {
-        ::unlink(temp.data());
-        failSave(target, std::string(step) + ": " + errnoText(error));
-    }
-}
 
 void writeFileAtomic(const std::filesystem::path& target, const std::string& text)
 {
@@ -104,7 +17,7 @@ void writeFileAtomic(const std::filesystem::path& target, const std::string& tex
 void ensureFolder(const std::string& folder)
 {
     std::error_code ec;
-    const std::filesystem::path path(folder);
+    const std::filesystem::path path = utf8Path(folder);
     if (std::filesystem::is_directory(path, ec))
         return;
     std::filesystem::create_directories(path, ec);

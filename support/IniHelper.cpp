@@ -2,15 +2,15 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/IniDocument.h"
+#include "engine/TextEncoding.h"
 #include "engine/TextValues.h"
+#include "engine/Utf8Path.h"
+#include "platform/FileAccess.h"
 #include "platform/Services.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -33,43 +33,16 @@ fs::path besideExecutable()
     const std::string dir = ExeDir();
     if (dir.empty())
         throw std::runtime_error("executable path unknown");
-    return fs::path(dir + ConfigName);
+    return engine::utf8Path(dir + ConfigName);
 }
 
-bool folderWritable(const fs::path& folder)
-{
-    std::error_code error;
-    return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
+// Every read sees UTF-8 text, whatever encoding an older program left the file in.
 std::optional<std::string> readIfExists(const fs::path& path)
 {
-    std::error_code error;
-    if (!fs::exists(path, error)) {
-        if (error)
-            throw std::system_error(error);
+    const std::optional<std::string> bytes = platform::readWholeFile(path);
+    if (!bytes)
         return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "open");
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            throw std::system_error(saved, std::generic_category(), "read");
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
+    return engine::settingsTextToUtf8(*bytes, platform::ansiToUtf8);
 }
 
 // The file the reads use: the one writes go to, or the one beside the executable while the
@@ -100,11 +73,12 @@ std::string ExeDir()
 {
     const auto& source = executablePathSource();
     const fs::path exe = source ? source() : platform::executablePath();
-    std::string dir = exe.parent_path().string();
+    std::string dir = engine::utf8Text(exe.parent_path());
     if (dir.empty())
         return {};
-    if (dir.back() != '/')
-        dir += '/';
+    constexpr char separator = static_cast<char>(fs::path::preferred_separator);
+    if (dir.back() != separator)
+        dir += separator;
     return dir;
 }
 
@@ -112,7 +86,7 @@ fs::path ConfigFilePath()
 {
     try {
         const fs::path beside = besideExecutable();
-        if (folderWritable(beside.parent_path()))
+        if (platform::folderWritable(beside.parent_path()))
             return beside;
         const fs::path userDir = platform::userConfigDir();
         if (userDir.empty())
