@@ -23,7 +23,8 @@ using support::WriteIniInt;
 using support::WriteIniString;
 
 const std::string Main = "Main";
-constexpr std::string_view CleanQuestion = "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消";
+constexpr std::string_view CleanQuestion =
+    "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消";
 
 bool isFolder(const std::string& path)
 {
@@ -37,8 +38,7 @@ class CountdownSync
 public:
     explicit CountdownSync(std::function<void()> sync)
         : m_sync(std::move(sync))
-    {
-    }
+    {}
     ~CountdownSync() { m_sync(); }
     CountdownSync(const CountdownSync&) = delete;
     CountdownSync& operator=(const CountdownSync&) = delete;
@@ -172,7 +172,8 @@ void MainLogic::FormClose()
 void MainLogic::tmrTimeTimer()
 {
     m_view.setClock("时间: " + engine::formatDateTime("yyyy-MM-dd hh:mm:ss",
-                                                       m_services.clock.now(), m_services.format));
+                                                      m_services.clock.now(),
+                                                      m_services.format));
 }
 
 void MainLogic::btnExitClick()
@@ -215,7 +216,8 @@ void MainLogic::CaptureScreen()
 
     m_view.setMessage(" 截屏成功 (时间: " +
                       engine::formatDateTime(m_services.format.longTimeFormat,
-                                             m_services.clock.now(), m_services.format) +
+                                             m_services.clock.now(),
+                                             m_services.format) +
                       ")");
 }
 
@@ -251,9 +253,13 @@ void MainLogic::BuildMark()
     const platform::TextExtent extent = m_services.painter.measure(FMarkText, m_markFont);
 
     const platform::ScreenRect screen = m_services.grabber.primaryRect();
-    const engine::MarkPoint anchor =
-        engine::placeMark(m_view.itemText(ControlId::cbMarkPosition), screen.width,
-                          screen.height, extent.width, extent.height, 0, 0);
+    const engine::MarkPoint anchor = engine::placeMark(m_view.itemText(ControlId::cbMarkPosition),
+                                                       screen.width,
+                                                       screen.height,
+                                                       extent.width,
+                                                       extent.height,
+                                                       0,
+                                                       0);
     FMarkLeft = anchor.left;
     FMarkTop = anchor.top;
     FMarkLeft += engine::strToInt(m_view.text(ControlId::edtMarkHorPix));
@@ -292,7 +298,8 @@ void MainLogic::btnMarkColorClick()
 void MainLogic::tmrIntervalTimer()
 {
     const CountdownSync sync([this] { showCountdown(); });
-    m_schedule.tick(m_services.clock.now(), m_view.text(ControlId::edtInterval),
+    m_schedule.tick(m_services.clock.now(),
+                    m_view.text(ControlId::edtInterval),
                     [this](engine::DateTime pictureTime) {
                         FPicTime = pictureTime;
                         CaptureScreen();
@@ -434,14 +441,14 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
     }
     try {
         switch (m_services.hotkeys.registerHotkey(FHotKeyAtom, n)) {
-        case platform::GlobalHotkeys::Result::Registered:
-            break;
-        case platform::GlobalHotkeys::Result::Taken:
-            // The previous combination stays active and the setting is not written.
-            m_view.setMessage("热键 Ctrl+F" + std::to_string(n) + " 已被其他程序占用！");
-            return;
-        case platform::GlobalHotkeys::Result::Failed:
-            throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
+            case platform::GlobalHotkeys::Result::Registered:
+                break;
+            case platform::GlobalHotkeys::Result::Taken:
+                // The previous combination stays active and the setting is not written.
+                m_view.setMessage("热键 Ctrl+F" + std::to_string(n) + " 已被其他程序占用！");
+                return;
+            case platform::GlobalHotkeys::Result::Failed:
+                throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
         }
         if (!WriteIniString(Main, name, std::to_string(n))) {
             throw engine::Error("无法保存设置 " + name);
@@ -581,22 +588,53 @@ void MainLogic::ClearMemory()
 void MainLogic::controlChanged(ControlId id)
 {
     switch (id) {
-    case ControlId::edtRootSavePath: edtRootSavePathChange(); break;
-    case ControlId::cbbPicType: cbbPicTypeChange(); break;
-    case ControlId::edtPicQuality: edtPicQualityChange(); break;
-    case ControlId::edtMarkPreText: edtMarkPreTextChange(); break;
-    case ControlId::edtMarkSufText: edtMarkSufTextChange(); break;
-    case ControlId::cbMarkDate: cbMarkDateChange(); break;
-    case ControlId::cbMarkTime: cbMarkTimeChange(); break;
-    case ControlId::edtMarkHorPix: edtMarkHorPixChange(); break;
-    case ControlId::edtMarkVerPix: edtMarkVerPixChange(); break;
-    case ControlId::cbMarkPosition: cbMarkPositionChange(); break;
-    case ControlId::chkIncludeCur: chkIncludeCurClick(); break;
-    case ControlId::ckbSysAutorun: ckbSysAutorunClick(); break;
-    case ControlId::edtInterval: edtIntervalChange(); break;
-    case ControlId::edtHotKeyShow: edtHotKeyShowChange(); break;
-    case ControlId::edtHotKeyCapture: edtHotKeyCaptureChange(); break;
-    default: break;
+        case ControlId::edtRootSavePath:
+            edtRootSavePathChange();
+            break;
+        case ControlId::cbbPicType:
+            cbbPicTypeChange();
+            break;
+        case ControlId::edtPicQuality:
+            edtPicQualityChange();
+            break;
+        case ControlId::edtMarkPreText:
+            edtMarkPreTextChange();
+            break;
+        case ControlId::edtMarkSufText:
+            edtMarkSufTextChange();
+            break;
+        case ControlId::cbMarkDate:
+            cbMarkDateChange();
+            break;
+        case ControlId::cbMarkTime:
+            cbMarkTimeChange();
+            break;
+        case ControlId::edtMarkHorPix:
+            edtMarkHorPixChange();
+            break;
+        case ControlId::edtMarkVerPix:
+            edtMarkVerPixChange();
+            break;
+        case ControlId::cbMarkPosition:
+            cbMarkPositionChange();
+            break;
+        case ControlId::chkIncludeCur:
+            chkIncludeCurClick();
+            break;
+        case ControlId::ckbSysAutorun:
+            ckbSysAutorunClick();
+            break;
+        case ControlId::edtInterval:
+            edtIntervalChange();
+            break;
+        case ControlId::edtHotKeyShow:
+            edtHotKeyShowChange();
+            break;
+        case ControlId::edtHotKeyCapture:
+            edtHotKeyCaptureChange();
+            break;
+        default:
+            break;
     }
 }
 

@@ -35,21 +35,21 @@ int main(int argc, char* argv[])
         pictures = QDir::homePath();
     }
 
-    app::MainServices services{*os.grabber,
-                               *os.cursor,
-                               *os.hotkeys,
-                               *os.autostart,
-                               *os.trimmer,
-                               opener,
-                               painter,
-                               clock,
-                               intervalTimer,
-                               timeTimer,
-                               clearMemoryTimer,
-                               forms::localeFormatSettings(),
-                               platform::executablePath(),
-                               QDir::cleanPath(pictures).toStdString() + "/",
-                               '/'};
+    app::MainServices services{ *os.grabber,
+                                *os.cursor,
+                                *os.hotkeys,
+                                *os.autostart,
+                                *os.trimmer,
+                                opener,
+                                painter,
+                                clock,
+                                intervalTimer,
+                                timeTimer,
+                                clearMemoryTimer,
+                                forms::localeFormatSettings(),
+                                platform::executablePath(),
+                                QDir::cleanPath(pictures).toStdString() + "/",
+                                '/' };
 
     forms::TfrmMain frmMain(std::move(services));
     forms::TfrmBigImg frmBigImg;

@@ -43,7 +43,7 @@ struct Frame
     {
         return pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x)) *
-                                 4;
+                                   4;
     }
 };
 
@@ -108,7 +108,7 @@ Frame makeScreen(int width, int height)
                         fillRect(frame, x + kind * gw / 4, line, scale, 12 * scale, 30, 30, 30);
                     else
                         fillRect(
-                          frame, x, line + (kind - 4) * 4 * scale, gw - scale, scale, 30, 30, 30);
+                            frame, x, line + (kind - 4) * 4 * scale, gw - scale, scale, 30, 30, 30);
                 }
                 x += gw + scale;
             }
@@ -184,8 +184,9 @@ void bareLibjpeg(benchmark::State& state, int width, int height)
         jpeg_set_quality(&cinfo, Quality, TRUE);
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height)
-            jpeg_write_scanlines(
-              &cinfo, rows.data() + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
+            jpeg_write_scanlines(&cinfo,
+                                 rows.data() + cinfo.next_scanline,
+                                 cinfo.image_height - cinfo.next_scanline);
         jpeg_finish_compress(&cinfo);
         benchmark::DoNotOptimize(target);
         if (target != buffer)
@@ -240,7 +241,7 @@ void cjpegTool(benchmark::State& state, int width, int height)
             break;
         }
         state.SetIterationTime(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     if (std::filesystem::exists(output))
         state.counters["KiB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024.0;
@@ -305,22 +306,22 @@ int main(int argc, char** argv)
         const int h = height;
         auto configure = [](benchmark::internal::Benchmark* b) {
             b->Unit(benchmark::kMillisecond)
-              ->Repetitions(9)
-              ->ReportAggregatesOnly(true)
-              ->MinTime(0.2);
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true)
+                ->MinTime(0.2);
         };
         configure(
-          benchmark::RegisterBenchmark(("Dravin" + suffix).c_str(), [w, h](benchmark::State& s) {
-              dravinEncoder(s, w, h);
-          })->UseRealTime());
+            benchmark::RegisterBenchmark(("Dravin" + suffix).c_str(), [w, h](benchmark::State& s) {
+                dravinEncoder(s, w, h);
+            })->UseRealTime());
         configure(
-          benchmark::RegisterBenchmark(("BareLibjpeg" + suffix).c_str(),
-                                       [w, h](benchmark::State& s) { bareLibjpeg(s, w, h); })
-            ->UseRealTime());
+            benchmark::RegisterBenchmark(("BareLibjpeg" + suffix).c_str(),
+                                         [w, h](benchmark::State& s) { bareLibjpeg(s, w, h); })
+                ->UseRealTime());
         configure(
-          benchmark::RegisterBenchmark(("Cjpeg" + suffix).c_str(), [w, h](benchmark::State& s) {
-              cjpegTool(s, w, h);
-          })->UseManualTime());
+            benchmark::RegisterBenchmark(("Cjpeg" + suffix).c_str(), [w, h](benchmark::State& s) {
+                cjpegTool(s, w, h);
+            })->UseManualTime());
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -50,20 +50,20 @@ void BM_PrimaryRect(benchmark::State& state)
 }
 
 BENCHMARK(BM_GrabSharedMemory)
-  ->Unit(benchmark::kMillisecond)
-  ->UseRealTime()
-  ->Repetitions(9)
-  ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_GrabXGetImage)
-  ->Unit(benchmark::kMillisecond)
-  ->UseRealTime()
-  ->Repetitions(9)
-  ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PrimaryRect)
-  ->Unit(benchmark::kMicrosecond)
-  ->UseRealTime()
-  ->Repetitions(9)
-  ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

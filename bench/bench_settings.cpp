@@ -62,9 +62,9 @@ void WriteIniStringOnThirtyKeys(benchmark::State& state)
 } // namespace
 
 BENCHMARK(WriteIniStringOnThirtyKeys)
-  ->Unit(benchmark::kMillisecond)
-  ->UseRealTime()
-  ->Repetitions(9)
-  ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

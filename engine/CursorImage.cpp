@@ -34,7 +34,7 @@ void blendCursor(const FrameView& frame, const CursorImage& cursor)
     for (std::int64_t y = y0; y < y1; ++y) {
         std::uint8_t* dst = frame.row(static_cast<int>(y));
         const std::uint32_t* src = cursor.argb.data() + static_cast<std::size_t>(y - top) *
-                                                          static_cast<std::size_t>(cursor.width);
+                                                            static_cast<std::size_t>(cursor.width);
         for (std::int64_t x = x0; x < x1; ++x) {
             const std::uint32_t pixel = src[x - left];
             const std::uint32_t alpha = pixel >> 24;

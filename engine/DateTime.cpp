@@ -49,8 +49,8 @@ DateTime encodeDateTime(const DateTimeParts& parts)
 {
     const std::int64_t days = daysFromCivil(parts.year, parts.month, parts.day) - EpochOffsetDays;
     const std::int64_t ms =
-      ((std::int64_t{ parts.hour } * 60 + parts.minute) * 60 + parts.second) * 1000 +
-      parts.millisecond;
+        ((std::int64_t{ parts.hour } * 60 + parts.minute) * 60 + parts.second) * 1000 +
+        parts.millisecond;
     return fromMilliseconds(days * MillisecondsPerDay + ms);
 }
 

@@ -20,7 +20,8 @@ struct FormatSettings
 // s/ss, case-insensitive. "m"/"mm" are minutes when the last letter token before them was an
 // hour, months otherwise. "/" and ":" become the locale's separators; any other character is
 // copied. An empty pattern gives the short date, a space and the long time.
-std::string formatDateTime(std::string_view pattern, DateTime value,
+std::string formatDateTime(std::string_view pattern,
+                           DateTime value,
                            const FormatSettings& settings = {});
 
 } // namespace engine

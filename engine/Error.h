@@ -11,8 +11,7 @@ class Error : public std::runtime_error
 public:
     explicit Error(const std::string& message)
         : std::runtime_error(message)
-    {
-    }
+    {}
 };
 
 } // namespace engine

@@ -85,8 +85,8 @@ std::optional<KeyLine> keyLine(std::string_view line)
 std::string encodeValue(std::string_view value)
 {
     // Reading trims blanks and strips one pair of quotes; quoting undoes both.
-    const bool needsQuotes =
-      hasQuotePair(value) || (!value.empty() && (isBlank(value.front()) || isBlank(value.back())));
+    const bool needsQuotes = hasQuotePair(value) ||
+                             (!value.empty() && (isBlank(value.front()) || isBlank(value.back())));
     if (!needsQuotes)
         return std::string(value);
     return "\"" + std::string(value) + "\"";

@@ -201,7 +201,7 @@ void pngFlush(png_structp) {}
 bool compressPng(PngContext& context, const FrameView& frame)
 {
     png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
     if (png == nullptr) {
         std::snprintf(context.message, sizeof(context.message), "out of memory");
         return false;
@@ -255,9 +255,9 @@ PictureType pictureTypeForExtension(std::string_view extension)
 {
     auto same = [extension](std::string_view name) {
         return std::equal(
-          extension.begin(), extension.end(), name.begin(), name.end(), [](char a, char b) {
-              return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-          });
+            extension.begin(), extension.end(), name.begin(), name.end(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            });
     };
     if (same(".png"))
         return PictureType::Png;
@@ -272,7 +272,7 @@ int clampJpegQuality(int quality)
 }
 
 PictureEncoder::PictureEncoder()
-  : m_jpeg(std::make_unique<Jpeg>())
+    : m_jpeg(std::make_unique<Jpeg>())
 {}
 
 PictureEncoder::~PictureEncoder() = default;

@@ -66,7 +66,7 @@ std::optional<double> parseNumber(std::string_view text)
         return std::nullopt;
     double value = 0;
     const auto [end, ec] =
-      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != s.data() + s.size())
         return std::nullopt;
     return negative ? -value : value;
@@ -80,14 +80,14 @@ struct NamedColor
 
 // The first entry of a value is the name written back.
 constexpr std::array<NamedColor, 22> ColorNames{ {
-  { "clBlack", 0x000000 },  { "clMaroon", 0x000080 },     { "clGreen", 0x008000 },
-  { "clOlive", 0x008080 },  { "clNavy", 0x800000 },       { "clPurple", 0x800080 },
-  { "clTeal", 0x808000 },   { "clGray", 0x808080 },       { "clSilver", 0xC0C0C0 },
-  { "clRed", 0x0000FF },    { "clLime", 0x00FF00 },       { "clYellow", 0x00FFFF },
-  { "clBlue", 0xFF0000 },   { "clFuchsia", 0xFF00FF },    { "clAqua", 0xFFFF00 },
-  { "clWhite", 0xFFFFFF },  { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 },
-  { "clCream", 0xF0FBFF },  { "clMedGray", 0xA4A0A0 },    { "clLtGray", 0xC0C0C0 },
-  { "clDkGray", 0x808080 },
+    { "clBlack", 0x000000 },  { "clMaroon", 0x000080 },     { "clGreen", 0x008000 },
+    { "clOlive", 0x008080 },  { "clNavy", 0x800000 },       { "clPurple", 0x800080 },
+    { "clTeal", 0x808000 },   { "clGray", 0x808080 },       { "clSilver", 0xC0C0C0 },
+    { "clRed", 0x0000FF },    { "clLime", 0x00FF00 },       { "clYellow", 0x00FFFF },
+    { "clBlue", 0xFF0000 },   { "clFuchsia", 0xFF00FF },    { "clAqua", 0xFFFF00 },
+    { "clWhite", 0xFFFFFF },  { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 },
+    { "clCream", 0xF0FBFF },  { "clMedGray", 0xA4A0A0 },    { "clLtGray", 0xC0C0C0 },
+    { "clDkGray", 0x808080 },
 } };
 
 std::string quoted(std::string_view text)

@@ -7,10 +7,10 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, bool FontStyles::*>, 4> StyleNames{ {
-  { "fsBold", &FontStyles::bold },
-  { "fsItalic", &FontStyles::italic },
-  { "fsUnderline", &FontStyles::underline },
-  { "fsStrikeOut", &FontStyles::strikeOut },
+    { "fsBold", &FontStyles::bold },
+    { "fsItalic", &FontStyles::italic },
+    { "fsUnderline", &FontStyles::underline },
+    { "fsStrikeOut", &FontStyles::strikeOut },
 } };
 
 void appendPart(std::string& text,
@@ -24,7 +24,7 @@ void appendPart(std::string& text,
     // No selection (-1) still counts as present; the empty pattern gives the default form.
     text += ' ';
     text +=
-      formatDateTime(index < 0 ? std::string_view{} : std::string_view{ pattern }, now, settings);
+        formatDateTime(index < 0 ? std::string_view{} : std::string_view{ pattern }, now, settings);
 }
 
 } // namespace

@@ -25,9 +25,8 @@ engine::MarkFont fromQFont(const QFont& font, engine::Color color)
     engine::MarkFont result;
     result.face = font.family().toStdString();
     const int pixels = font.pixelSize();
-    result.pointSize = font.pointSize() > 0
-                           ? font.pointSize()
-                           : static_cast<int>(std::lround(pixels * 72.0 / 96.0));
+    result.pointSize = font.pointSize() > 0 ? font.pointSize()
+                                            : static_cast<int>(std::lround(pixels * 72.0 / 96.0));
     result.styles.bold = font.bold();
     result.styles.italic = font.italic();
     result.styles.underline = font.underline();
@@ -39,17 +38,23 @@ engine::MarkFont fromQFont(const QFont& font, engine::Color color)
 platform::TextExtent QtTextPainter::measure(const std::string& text, const engine::MarkFont& font)
 {
     const QFontMetrics metrics(toQFont(font));
-    return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    return { metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height() };
 }
 
-void QtTextPainter::draw(const engine::FrameView& frame, const std::string& text,
-                         const engine::MarkFont& font, int left, int top)
+void QtTextPainter::draw(const engine::FrameView& frame,
+                         const std::string& text,
+                         const engine::MarkFont& font,
+                         int left,
+                         int top)
 {
     if (frame.empty()) {
         return;
     }
     // BGRX bytes are what Qt calls RGB32 on a little-endian machine.
-    QImage image(frame.data, frame.width, frame.height, static_cast<qsizetype>(frame.stride),
+    QImage image(frame.data,
+                 frame.width,
+                 frame.height,
+                 static_cast<qsizetype>(frame.stride),
                  QImage::Format_RGB32);
     QPainter painter(&image);
     const QFont qfont = toQFont(font);

@@ -16,8 +16,11 @@ class QtTextPainter final : public platform::TextPainter
 {
 public:
     platform::TextExtent measure(const std::string& text, const engine::MarkFont& font) override;
-    void draw(const engine::FrameView& frame, const std::string& text,
-              const engine::MarkFont& font, int left, int top) override;
+    void draw(const engine::FrameView& frame,
+              const std::string& text,
+              const engine::MarkFont& font,
+              int left,
+              int top) override;
 };
 
 } // namespace forms

@@ -39,8 +39,10 @@ QString qs(std::string_view text)
 
 QString rgb(unsigned bgr)
 {
-    return QStringLiteral("rgb(%1,%2,%3)").arg(bgr & 0xFF).arg((bgr >> 8) & 0xFF).arg(
-        (bgr >> 16) & 0xFF);
+    return QStringLiteral("rgb(%1,%2,%3)")
+        .arg(bgr & 0xFF)
+        .arg((bgr >> 8) & 0xFF)
+        .arg((bgr >> 16) & 0xFF);
 }
 
 // A dark, garnet-tinted look: black edits and lists, grey texts.
@@ -101,7 +103,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        for (const auto& [arrow, delta] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
+        for (const auto& [arrow, delta] :
+             { std::pair{ Qt::UpArrow, 1 }, std::pair{ Qt::DownArrow, -1 } }) {
             auto* button = new QToolButton(this);
             button->setArrowType(arrow);
             button->setAutoRepeat(true);
@@ -134,9 +137,10 @@ protected:
 } // namespace
 
 TfrmMain::TfrmMain(app::MainServices services)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(nullptr,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                  Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(qs(app::MainCaption));
@@ -168,8 +172,9 @@ void TfrmMain::FormCreate()
     platform::GlobalHotkeys& hotkeys = m_logic->services().hotkeys;
     if (const int fd = hotkeys.eventDescriptor(); fd >= 0) {
         m_hotkeyNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(m_hotkeyNotifier, &QSocketNotifier::activated, this,
-                [&hotkeys] { hotkeys.dispatchPending(); });
+        connect(m_hotkeyNotifier, &QSocketNotifier::activated, this, [&hotkeys] {
+            hotkeys.dispatchPending();
+        });
         // Events that arrived while the window was being built wait in the client's queue.
         queueHotkeyDispatch();
     }
@@ -225,118 +230,118 @@ void TfrmMain::buildControls()
         QWidget* parent = holderWidget(spec.holder);
         QWidget* widget = nullptr;
         switch (spec.kind) {
-        case ControlKind::Window:
-            m_controls[spec.id] = this;
-            continue;
-        case ControlKind::PageControl:
-            m_pages = new QTabWidget(parent);
-            widget = m_pages;
-            break;
-        case ControlKind::Page: {
-            auto* page = new QWidget;
-            page->setObjectName(QStringLiteral("page"));
-            page->setAttribute(Qt::WA_StyledBackground);
-            m_pages->addTab(page, qs(spec.caption));
-            m_controls[spec.id] = page;
-            page->setAccessibleName(qs(spec.name));
-            continue;
-        }
-        case ControlKind::GroupBox:
-            widget = new QGroupBox(qs(spec.caption), parent);
-            break;
-        case ControlKind::ScrollBox: {
-            m_previewBox = new QScrollArea(parent);
-            m_previewBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            m_previewBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            m_previewBox->setWidgetResizable(false);
-            auto* canvas = new QWidget;
-            canvas->resize(spec.width, spec.height - 20);
-            m_previewBox->setWidget(canvas);
-            m_previewBox->setToolTip(qs(spec.caption));
-            widget = m_previewBox;
-            break;
-        }
-        case ControlKind::PreviewLabel:
-            m_preview = new QLabel(parent);
-            m_preview->move(4, 4);
-            m_controls[spec.id] = m_preview;
-            m_preview->setObjectName(qs(spec.name));
-            continue;
-        case ControlKind::Label: {
-            auto* label = new QLabel(qs(spec.caption), parent);
-            label->setWordWrap(spec.caption.find('\n') != std::string_view::npos);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            widget = label;
-            break;
-        }
-        case ControlKind::CountdownLabel: {
-            m_countdown = new QLabel(qs(spec.initial), parent);
-            QFont big(QStringLiteral("Tahoma"));
-            big.setPixelSize(app::CountdownFontPixels);
-            m_countdown->setFont(big);
-            widget = m_countdown;
-            break;
-        }
-        case ControlKind::Edit:
-        case ControlKind::NumericEdit: {
-            auto* edit = new QLineEdit(qs(spec.initial), parent);
-            if (spec.kind == ControlKind::NumericEdit) {
-                edit->installEventFilter(this);
+            case ControlKind::Window:
+                m_controls[spec.id] = this;
+                continue;
+            case ControlKind::PageControl:
+                m_pages = new QTabWidget(parent);
+                widget = m_pages;
+                break;
+            case ControlKind::Page: {
+                auto* page = new QWidget;
+                page->setObjectName(QStringLiteral("page"));
+                page->setAttribute(Qt::WA_StyledBackground);
+                m_pages->addTab(page, qs(spec.caption));
+                m_controls[spec.id] = page;
+                page->setAccessibleName(qs(spec.name));
+                continue;
             }
-            widget = edit;
-            break;
-        }
-        case ControlKind::UpDown: {
-            const ControlId id = spec.id;
-            widget = new UpDownArrows(parent, [this, id](int step) {
-                m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
-            });
-            break;
-        }
-        case ControlKind::ComboBox: {
-            auto* list = new QComboBox(parent);
-            for (const std::string_view item : spec.items) {
-                list->addItem(qs(item));
+            case ControlKind::GroupBox:
+                widget = new QGroupBox(qs(spec.caption), parent);
+                break;
+            case ControlKind::ScrollBox: {
+                m_previewBox = new QScrollArea(parent);
+                m_previewBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                m_previewBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                m_previewBox->setWidgetResizable(false);
+                auto* canvas = new QWidget;
+                canvas->resize(spec.width, spec.height - 20);
+                m_previewBox->setWidget(canvas);
+                m_previewBox->setToolTip(qs(spec.caption));
+                widget = m_previewBox;
+                break;
             }
-            list->setCurrentIndex(qs(spec.initial).toInt());
-            widget = list;
-            break;
-        }
-        case ControlKind::Button:
-            widget = new QPushButton(qs(spec.caption), parent);
-            break;
-        case ControlKind::ImageButton:
-            m_control = new QPushButton(parent);
-            m_control->setIconSize(QSize(128, 128));
-            m_control->setIcon(QIcon(QStringLiteral(":/start.png")));
-            m_control->setCursor(Qt::PointingHandCursor);
-            widget = m_control;
-            break;
-        case ControlKind::CheckBox:
-            widget = new QCheckBox(qs(spec.caption), parent);
-            break;
-        case ControlKind::Image: {
-            auto* image = new ClickableLabel(parent);
-            image->setPixmap(QPixmap(QStringLiteral(":/help.png")));
-            image->setScaledContents(true);
-            image->setCursor(Qt::PointingHandCursor);
-            image->onClick = [this] { img1Click(); };
-            widget = image;
-            break;
-        }
-        case ControlKind::StatusBar: {
-            auto* bar = new QStatusBar(parent);
-            bar->setSizeGripEnabled(false);
-            m_clockPanel = new QLabel(bar);
-            m_clockPanel->setFixedWidth(app::ClockPanelWidth);
-            m_clockPanel->setAlignment(Qt::AlignCenter);
-            m_messagePanel = new QLabel(bar);
-            m_messagePanel->setAlignment(Qt::AlignCenter);
-            bar->addWidget(m_clockPanel);
-            bar->addWidget(m_messagePanel, 1);
-            widget = bar;
-            break;
-        }
+            case ControlKind::PreviewLabel:
+                m_preview = new QLabel(parent);
+                m_preview->move(4, 4);
+                m_controls[spec.id] = m_preview;
+                m_preview->setObjectName(qs(spec.name));
+                continue;
+            case ControlKind::Label: {
+                auto* label = new QLabel(qs(spec.caption), parent);
+                label->setWordWrap(spec.caption.find('\n') != std::string_view::npos);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                widget = label;
+                break;
+            }
+            case ControlKind::CountdownLabel: {
+                m_countdown = new QLabel(qs(spec.initial), parent);
+                QFont big(QStringLiteral("Tahoma"));
+                big.setPixelSize(app::CountdownFontPixels);
+                m_countdown->setFont(big);
+                widget = m_countdown;
+                break;
+            }
+            case ControlKind::Edit:
+            case ControlKind::NumericEdit: {
+                auto* edit = new QLineEdit(qs(spec.initial), parent);
+                if (spec.kind == ControlKind::NumericEdit) {
+                    edit->installEventFilter(this);
+                }
+                widget = edit;
+                break;
+            }
+            case ControlKind::UpDown: {
+                const ControlId id = spec.id;
+                widget = new UpDownArrows(parent, [this, id](int step) {
+                    m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
+                });
+                break;
+            }
+            case ControlKind::ComboBox: {
+                auto* list = new QComboBox(parent);
+                for (const std::string_view item : spec.items) {
+                    list->addItem(qs(item));
+                }
+                list->setCurrentIndex(qs(spec.initial).toInt());
+                widget = list;
+                break;
+            }
+            case ControlKind::Button:
+                widget = new QPushButton(qs(spec.caption), parent);
+                break;
+            case ControlKind::ImageButton:
+                m_control = new QPushButton(parent);
+                m_control->setIconSize(QSize(128, 128));
+                m_control->setIcon(QIcon(QStringLiteral(":/start.png")));
+                m_control->setCursor(Qt::PointingHandCursor);
+                widget = m_control;
+                break;
+            case ControlKind::CheckBox:
+                widget = new QCheckBox(qs(spec.caption), parent);
+                break;
+            case ControlKind::Image: {
+                auto* image = new ClickableLabel(parent);
+                image->setPixmap(QPixmap(QStringLiteral(":/help.png")));
+                image->setScaledContents(true);
+                image->setCursor(Qt::PointingHandCursor);
+                image->onClick = [this] { img1Click(); };
+                widget = image;
+                break;
+            }
+            case ControlKind::StatusBar: {
+                auto* bar = new QStatusBar(parent);
+                bar->setSizeGripEnabled(false);
+                m_clockPanel = new QLabel(bar);
+                m_clockPanel->setFixedWidth(app::ClockPanelWidth);
+                m_clockPanel->setAlignment(Qt::AlignCenter);
+                m_messagePanel = new QLabel(bar);
+                m_messagePanel->setAlignment(Qt::AlignCenter);
+                bar->addWidget(m_clockPanel);
+                bar->addWidget(m_messagePanel, 1);
+                widget = bar;
+                break;
+            }
         }
         widget->setObjectName(qs(spec.name));
         widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
@@ -358,7 +363,10 @@ void TfrmMain::connectControl(const app::ControlSpec& spec, QWidget* widget)
         connect(edit, &QLineEdit::textChanged, this, changed);
         if (id == ControlId::edtHotKeyShow || id == ControlId::edtHotKeyCapture) {
             // A key press read off the connection while grabbing does not wake the notifier.
-            connect(edit, &QLineEdit::textChanged, this, &TfrmMain::queueHotkeyDispatch,
+            connect(edit,
+                    &QLineEdit::textChanged,
+                    this,
+                    &TfrmMain::queueHotkeyDispatch,
                     Qt::QueuedConnection);
         }
     } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
@@ -368,15 +376,15 @@ void TfrmMain::connectControl(const app::ControlSpec& spec, QWidget* widget)
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         using Handler = void (TfrmMain::*)();
         static const std::map<ControlId, Handler> handlers{
-            {ControlId::btnCap, &TfrmMain::btnCapClick},
-            {ControlId::btnExit, &TfrmMain::btnExitClick},
-            {ControlId::btnControl, &TfrmMain::btnControlClick},
-            {ControlId::btnMarkFont, &TfrmMain::btnMarkFontClick},
-            {ControlId::btnMarkColor, &TfrmMain::btnMarkColorClick},
-            {ControlId::btnBrowserFolder, &TfrmMain::btnBrowserFolderClick},
-            {ControlId::btnOpenRootFolder, &TfrmMain::btnOpenRootFolderClick},
-            {ControlId::btnOpenTodayFolder, &TfrmMain::btnOpenTodayFolderClick},
-            {ControlId::btnCleanTodayPic, &TfrmMain::btnCleanTodayPicClick},
+            { ControlId::btnCap, &TfrmMain::btnCapClick },
+            { ControlId::btnExit, &TfrmMain::btnExitClick },
+            { ControlId::btnControl, &TfrmMain::btnControlClick },
+            { ControlId::btnMarkFont, &TfrmMain::btnMarkFontClick },
+            { ControlId::btnMarkColor, &TfrmMain::btnMarkColorClick },
+            { ControlId::btnBrowserFolder, &TfrmMain::btnBrowserFolderClick },
+            { ControlId::btnOpenRootFolder, &TfrmMain::btnOpenRootFolderClick },
+            { ControlId::btnOpenTodayFolder, &TfrmMain::btnOpenTodayFolderClick },
+            { ControlId::btnCleanTodayPic, &TfrmMain::btnCleanTodayPicClick },
         };
         if (const auto it = handlers.find(id); it != handlers.end()) {
             connect(button, &QPushButton::clicked, this, [this, h = it->second] { (this->*h)(); });
@@ -487,8 +495,8 @@ void TfrmMain::centerCountdown()
 
 void TfrmMain::setControlImage(int index)
 {
-    m_control->setIcon(QIcon(index == 0 ? QStringLiteral(":/start.png")
-                                        : QStringLiteral(":/stop.png")));
+    m_control->setIcon(
+        QIcon(index == 0 ? QStringLiteral(":/start.png") : QStringLiteral(":/stop.png")));
     m_control->setProperty("imageIndex", index);
 }
 
@@ -578,16 +586,22 @@ void TfrmMain::processPendingEvents()
 
 void TfrmMain::showError(const std::string& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Dravin"),
-                    QString::fromStdString(message), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical,
+                    QStringLiteral("Dravin"),
+                    QString::fromStdString(message),
+                    QMessageBox::Ok,
+                    this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
 bool TfrmMain::confirm(const std::string& question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"),
-                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question,
+                    QStringLiteral("确认"),
+                    QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No,
+                    this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     return box.exec() == QMessageBox::Yes;
@@ -595,9 +609,11 @@ bool TfrmMain::confirm(const std::string& question)
 
 std::optional<std::string> TfrmMain::chooseFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("选择目录"), QDir::homePath(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString folder = QFileDialog::getExistingDirectory(this,
+                                                             QStringLiteral("选择目录"),
+                                                             QDir::homePath(),
+                                                             QFileDialog::ShowDirsOnly |
+                                                                 QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty()) {
         return std::nullopt;
     }
@@ -619,7 +635,8 @@ std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& cur
 
 std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)
 {
-    const QColor initial(static_cast<int>(current & 0xFF), static_cast<int>((current >> 8) & 0xFF),
+    const QColor initial(static_cast<int>(current & 0xFF),
+                         static_cast<int>((current >> 8) & 0xFF),
                          static_cast<int>((current >> 16) & 0xFF));
     const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("水印颜色"));
     if (!chosen.isValid()) {

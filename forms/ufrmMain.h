@@ -23,7 +23,9 @@ namespace forms {
 
 // The main window: every control comes from the inventory table; each event forwards to the
 // window logic's handler of the same name.
-class TfrmMain final : public QWidget, public app::MainView
+class TfrmMain final
+    : public QWidget
+    , public app::MainView
 {
     Q_OBJECT
 

@@ -21,8 +21,11 @@ public:
     virtual TextExtent measure(const std::string& text, const engine::MarkFont& font) = 0;
     // Draws with a transparent background, the text's top-left corner at (left, top); parts
     // outside the frame are clipped.
-    virtual void draw(const engine::FrameView& frame, const std::string& text,
-                      const engine::MarkFont& font, int left, int top) = 0;
+    virtual void draw(const engine::FrameView& frame,
+                      const std::string& text,
+                      const engine::MarkFont& font,
+                      int left,
+                      int top) = 0;
 };
 
 } // namespace platform

@@ -21,7 +21,8 @@ std::filesystem::path ConfigFilePath();
 // function restores the running executable.
 void SetExecutablePathSource(std::function<std::filesystem::path()> source);
 
-std::string ReadIniString(const std::string& section, const std::string& key,
+std::string ReadIniString(const std::string& section,
+                          const std::string& key,
                           const std::string& defaultValue);
 // Decimal, or hexadecimal after "0x" or "$"; the default for an absent key or any other text.
 int ReadIniInt(const std::string& section, const std::string& key, int defaultValue);

@@ -51,9 +51,9 @@ void ModifierKeymapDeleter::operator()(XModifierKeymap* map) const
 }
 
 XErrorTrap::XErrorTrap(Display* display)
-  : m_display(display)
-  , m_previous(XSetErrorHandler(&XErrorTrap::handle))
-  , m_outer(currentTrap)
+    : m_display(display)
+    , m_previous(XSetErrorHandler(&XErrorTrap::handle))
+    , m_outer(currentTrap)
 {
     currentTrap = this;
 }

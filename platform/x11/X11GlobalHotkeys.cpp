@@ -28,9 +28,9 @@ unsigned findNumLockMask(Display* display)
 } // namespace
 
 X11GlobalHotkeys::X11GlobalHotkeys(DisplayPtr display)
-  : m_display(std::move(display))
-  , m_root(XDefaultRootWindow(m_display.get()))
-  , m_numLockMask(findNumLockMask(m_display.get()))
+    : m_display(std::move(display))
+    , m_root(XDefaultRootWindow(m_display.get()))
+    , m_numLockMask(findNumLockMask(m_display.get()))
 {
     for (int n = 1; n <= 12; ++n) {
         m_keycodes[n - 1] = XKeysymToKeycode(m_display.get(), XK_F1 + static_cast<KeySym>(n - 1));
@@ -125,7 +125,7 @@ GlobalHotkeys::Result X11GlobalHotkeys::grab(int functionKey)
     XErrorTrap trap(d);
     for (int i = 0; i < 4; ++i) {
         XGrabKey(
-          d, keycode, ControlMask | lockVariant(i), m_root, False, GrabModeAsync, GrabModeAsync);
+            d, keycode, ControlMask | lockVariant(i), m_root, False, GrabModeAsync, GrabModeAsync);
         // One round trip per variant: the refusal of one must undo exactly the ones before it.
         const int error = trap.sync();
         if (error != Success) {

@@ -75,7 +75,7 @@ engine::FrameView bgrxView(const XImage& image, std::vector<std::uint8_t>& scrat
 }
 
 X11ScreenGrabber::X11ScreenGrabber(std::shared_ptr<Display> display)
-  : m_display(std::move(display))
+    : m_display(std::move(display))
 {
     Display* d = m_display.get();
     const int screen = XDefaultScreen(d);
@@ -157,7 +157,7 @@ bool X11ScreenGrabber::grabShared(const ScreenRect& rect)
     }
     XErrorTrap trap(m_display.get());
     if (XShmGetImage(m_display.get(), m_root, m_shmImage.get(), rect.x, rect.y, AllPlanes) ==
-          False ||
+            False ||
         trap.sync() != Success) {
         // Often a screen that changed size under us: the plain path answers this time, and the
         // next grab makes a segment of the new size.
@@ -199,7 +199,7 @@ bool X11ScreenGrabber::makeSegment(int width, int height)
         return false;
     }
     const auto bytes =
-      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
     m_segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (m_segment.shmid < 0) {
         return false;
@@ -243,7 +243,7 @@ void X11ScreenGrabber::dropSegment()
 }
 
 X11CursorSource::X11CursorSource(std::shared_ptr<Display> display)
-  : m_display(std::move(display))
+    : m_display(std::move(display))
 {
     int eventBase = 0;
     int errorBase = 0;
@@ -273,7 +273,7 @@ bool X11CursorSource::current(engine::CursorImage& out)
     // The pixels come as unsigned long, 64 bits wide on 64-bit systems, each holding one
     // premultiplied ARGB value in its low 32 bits.
     const std::size_t count =
-      static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
+        static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
     out.argb.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         out.argb[i] = static_cast<std::uint32_t>(image->pixels[i]);

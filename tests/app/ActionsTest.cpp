@@ -29,8 +29,8 @@ protected:
     }
 
     fakes::TempDir dir;
-    fakes::Rig rig{dir.path()};
-    app::MainLogic logic{rig.view, rig.services()};
+    fakes::Rig rig{ dir.path() };
+    app::MainLogic logic{ rig.view, rig.services() };
 };
 
 TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
@@ -43,14 +43,14 @@ TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
         std::string stored;
     };
     const Case cases[] = {
-        {ControlId::edtRootSavePath, "  /srv/shots  ", "RootSavePath", "/srv/shots"},
-        {ControlId::edtInterval, " 20 ", "Interval", "20"},
-        {ControlId::edtPicQuality, "55", "PicQuality", "55"},
-        {ControlId::edtMarkPreText, " a=b;c \"q\" ", "MarkPreText", " a=b;c \"q\" "},
-        {ControlId::edtMarkSufText, "", "MarkSufText", ""},
-        {ControlId::edtMarkHorPix, "-5", "MarkHorPix", "-5"},
-        {ControlId::edtMarkVerPix, "7", "MarkVerPix", "7"},
-        {ControlId::edtHotKeyShow, "9", "HotKeyShow", "9"},
+        { ControlId::edtRootSavePath, "  /srv/shots  ", "RootSavePath", "/srv/shots" },
+        { ControlId::edtInterval, " 20 ", "Interval", "20" },
+        { ControlId::edtPicQuality, "55", "PicQuality", "55" },
+        { ControlId::edtMarkPreText, " a=b;c \"q\" ", "MarkPreText", " a=b;c \"q\" " },
+        { ControlId::edtMarkSufText, "", "MarkSufText", "" },
+        { ControlId::edtMarkHorPix, "-5", "MarkHorPix", "-5" },
+        { ControlId::edtMarkVerPix, "7", "MarkVerPix", "7" },
+        { ControlId::edtHotKeyShow, "9", "HotKeyShow", "9" },
     };
     for (const Case& c : cases) {
         rig.view.texts[c.edit] = c.typed;
@@ -65,10 +65,10 @@ TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
 TEST_F(ActionsTest, ListsAndCheckBoxesStoreIndexAndTruth)
 {
     const std::tuple<ControlId, int, const char*> lists[] = {
-        {ControlId::cbbPicType, 2, "PicType"},
-        {ControlId::cbMarkDate, 0, "MarkDate"},
-        {ControlId::cbMarkTime, 2, "MarkTime"},
-        {ControlId::cbMarkPosition, 3, "MarkPosition"},
+        { ControlId::cbbPicType, 2, "PicType" },
+        { ControlId::cbMarkDate, 0, "MarkDate" },
+        { ControlId::cbMarkTime, 2, "MarkTime" },
+        { ControlId::cbMarkPosition, 3, "MarkPosition" },
     };
     for (const auto& [list, index, key] : lists) {
         rig.view.setItemIndex(list, index);
@@ -93,17 +93,17 @@ TEST_F(ActionsTest, ArrowsStepWithinLimitsAndTypingIsFiltered)
     logic.upDownClick(ControlId::udHotKeyShow, 1);
     EXPECT_EQ(rig.view.text(ControlId::edtHotKeyShow), "12");
 
-    for (const char32_t accepted : {U'0', U'9', char32_t{8}}) {
+    for (const char32_t accepted : { U'0', U'9', char32_t{ 8 } }) {
         EXPECT_TRUE(app::MainLogic::edtIntervalKeyPress(accepted));
     }
-    for (const char32_t refused : {U'-', U'a', U' ', char32_t{3}, char32_t{22}, U'５'}) {
+    for (const char32_t refused : { U'-', U'a', U' ', char32_t{ 3 }, char32_t{ 22 }, U'５' }) {
         EXPECT_FALSE(app::MainLogic::edtIntervalKeyPress(refused));
     }
 }
 
 TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
 {
-    engine::MarkFont font{"DejaVu Sans", 30, {true, true, false, false}, 0x00FF00};
+    engine::MarkFont font{ "DejaVu Sans", 30, { true, true, false, false }, 0x00FF00 };
     rig.view.fontAnswer = font;
     logic.btnMarkFontClick();
     EXPECT_EQ(stored("MarkName"), "DejaVu Sans");
@@ -159,16 +159,16 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
         std::string storedShow;
         std::string storedCapture;
     };
-    rig.hotkeys.takenByOthers = {7};
+    rig.hotkeys.takenByOthers = { 7 };
     const Case cases[] = {
-        {ControlId::edtHotKeyShow, "2", "F 热键只能在 F3~F12 范围！", "3", "4"},
-        {ControlId::edtHotKeyShow, "13", "F 热键只能在 F3~F12 范围！", "3", "4"},
-        {ControlId::edtHotKeyShow, "3", "全局热键设置成功！", "3", "4"},
-        {ControlId::edtHotKeyCapture, "13", "F 热键只能在 F3~F12 范围！", "3", "4"},
-        {ControlId::edtHotKeyCapture, "3", "两个热键不能相同！", "3", "4"},
-        {ControlId::edtHotKeyShow, "7", "热键 Ctrl+F7 已被其他程序占用！", "3", "4"},
-        {ControlId::edtHotKeyShow, "5", "全局热键设置成功！", "5", "4"},
-        {ControlId::edtHotKeyCapture, "12", "全局热键设置成功！", "5", "12"},
+        { ControlId::edtHotKeyShow, "2", "F 热键只能在 F3~F12 范围！", "3", "4" },
+        { ControlId::edtHotKeyShow, "13", "F 热键只能在 F3~F12 范围！", "3", "4" },
+        { ControlId::edtHotKeyShow, "3", "全局热键设置成功！", "3", "4" },
+        { ControlId::edtHotKeyCapture, "13", "F 热键只能在 F3~F12 范围！", "3", "4" },
+        { ControlId::edtHotKeyCapture, "3", "两个热键不能相同！", "3", "4" },
+        { ControlId::edtHotKeyShow, "7", "热键 Ctrl+F7 已被其他程序占用！", "3", "4" },
+        { ControlId::edtHotKeyShow, "5", "全局热键设置成功！", "5", "4" },
+        { ControlId::edtHotKeyCapture, "12", "全局热键设置成功！", "5", "12" },
     };
     for (const Case& c : cases) {
         rig.view.texts[c.edit] = c.value;
@@ -233,8 +233,9 @@ TEST_F(ActionsTest, FolderCommands)
         std::optional<std::string> chosen;
         std::string stored;
     };
-    const Choice choices[] = {{"/srv/shots", "/srv/shots/"}, {"/", "/"}, {std::nullopt, "/"},
-                              {"  ", "/"}};
+    const Choice choices[] = {
+        { "/srv/shots", "/srv/shots/" }, { "/", "/" }, { std::nullopt, "/" }, { "  ", "/" }
+    };
     for (const Choice& c : choices) {
         rig.view.folderAnswer = c.chosen;
         logic.btnBrowserFolderClick();

@@ -34,8 +34,8 @@ protected:
     fs::path today() const { return dir.path() / "Pictures" / "2015-12-21"; }
 
     fakes::TempDir dir;
-    fakes::Rig rig{dir.path()};
-    app::MainLogic logic{rig.view, rig.services()};
+    fakes::Rig rig{ dir.path() };
+    app::MainLogic logic{ rig.view, rig.services() };
 };
 
 TEST_F(CaptureTest, ManualCaptureSavesTodaysPictureAndOpensTheFolder)
@@ -57,18 +57,20 @@ TEST_F(CaptureTest, ManualCaptureSavesTodaysPictureAndOpensTheFolder)
     EXPECT_EQ(rig.view.countdown, "15");
     // Pointer at (1, 1) drawn, the watermark at the top left.
     EXPECT_EQ(rig.cursor.reads, 1);
-    EXPECT_EQ(rig.painter.drawnAt.back(), (std::pair{0, 0}));
+    EXPECT_EQ(rig.painter.drawnAt.back(), (std::pair{ 0, 0 }));
 }
 
 TEST_F(CaptureTest, ExtensionNamesTheFormatWritten)
 {
-    const std::pair<int, std::string> cases[] = {
-        {0, "\xFF\xD8\xFF"}, {1, "\x89PNG"}, {2, "BM"}};
+    const std::pair<int, std::string> cases[] = { { 0, "\xFF\xD8\xFF" },
+                                                  { 1, "\x89PNG" },
+                                                  { 2, "BM" } };
     for (const auto& [index, magic] : cases) {
         rig.view.setItemIndex(ControlId::cbbPicType, index);
         logic.FPicTime = rig.clock.now();
         logic.run([&] { logic.CaptureScreen(); });
-        const fs::path picture = today() / ("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
+        const fs::path picture =
+            today() / ("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
         EXPECT_EQ(fileStart(picture, magic.size()), magic) << index;
     }
 }
@@ -90,22 +92,22 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
         const char* errorStart;
     };
     const Case cases[] = {
-        {"a file where the folder goes",
-         [](app::MainLogic& logic, const fs::path& folder) {
-             std::ofstream(folder / "blocker") << "x";
-             logic.applyText(ControlId::edtRootSavePath, (folder / "blocker").string());
-         },
-         "创建目录失败:"},
-        {"quality emptied",
-         [](app::MainLogic& logic, const fs::path&) {
-             logic.applyText(ControlId::edtPicQuality, "");
-         },
-         "“”"},
-        {"offset emptied",
-         [](app::MainLogic& logic, const fs::path&) {
-             logic.run([&] { logic.applyText(ControlId::edtMarkHorPix, ""); });
-         },
-         "“”"},
+        { "a file where the folder goes",
+          [](app::MainLogic& logic, const fs::path& folder) {
+              std::ofstream(folder / "blocker") << "x";
+              logic.applyText(ControlId::edtRootSavePath, (folder / "blocker").string());
+          },
+          "创建目录失败:" },
+        { "quality emptied",
+          [](app::MainLogic& logic, const fs::path&) {
+              logic.applyText(ControlId::edtPicQuality, "");
+          },
+          "“”" },
+        { "offset emptied",
+          [](app::MainLogic& logic, const fs::path&) {
+              logic.run([&] { logic.applyText(ControlId::edtMarkHorPix, ""); });
+          },
+          "“”" },
     };
     for (const Case& c : cases) {
         fakes::TempDir dir;
@@ -120,8 +122,8 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
         logic.run([&] { logic.CaptureScreen(); });
 
         ASSERT_EQ(rig.view.errors.size(), 1u) << c.what;
-        EXPECT_EQ(rig.view.errors[0].rfind(c.errorStart, 0), 0u) << c.what << ": "
-                                                                 << rig.view.errors[0];
+        EXPECT_EQ(rig.view.errors[0].rfind(c.errorStart, 0), 0u)
+            << c.what << ": " << rig.view.errors[0];
         EXPECT_TRUE(rig.view.message.empty()) << c.what;
         EXPECT_FALSE(fs::exists(dir.path() / "Pictures" / "2015-12-21" / "14：05：09.jpg"))
             << c.what;

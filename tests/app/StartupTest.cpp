@@ -21,8 +21,8 @@ protected:
     }
 
     fakes::TempDir dir;
-    fakes::Rig rig{dir.path()};
-    app::MainLogic logic{rig.view, rig.services()};
+    fakes::Rig rig{ dir.path() };
+    app::MainLogic logic{ rig.view, rig.services() };
 };
 
 TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
@@ -30,16 +30,19 @@ TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
     logic.run([&] { logic.FormCreate(); });
 
     const std::string root = (dir.path() / "Pictures").string() + "/";
-    EXPECT_EQ(rig.configText(), "[Main]\n"
-                                "RootSavePath=" + root + "\n"
-                                "Interval=15\n"
-                                "PicQuality=90\n"
-                                "MarkPreText=\n"
-                                "MarkSufText=\n"
-                                "SysAutorun=True\n"
-                                "IncludeCur=True\n"
-                                "HotKeyShow=3\n"
-                                "HotKeyCapture=4\n");
+    EXPECT_EQ(rig.configText(),
+              "[Main]\n"
+              "RootSavePath=" +
+                  root +
+                  "\n"
+                  "Interval=15\n"
+                  "PicQuality=90\n"
+                  "MarkPreText=\n"
+                  "MarkSufText=\n"
+                  "SysAutorun=True\n"
+                  "IncludeCur=True\n"
+                  "HotKeyShow=3\n"
+                  "HotKeyCapture=4\n");
     EXPECT_TRUE(rig.view.errors.empty());
 
     // Auto-capture runs with interval 15, quality 90, "yyyy-M-d" and "HH:mm:ss", red 18-pt
@@ -129,13 +132,13 @@ TEST_F(StartupTest, BadValueStopsLoadingThereAndIsReported)
 
 TEST_F(StartupTest, GarbageInEveryKeyNeverCrashesAndStopsAtTheFirstConversion)
 {
-    const char* const keys[] = {"Interval", "PicQuality", "MarkHorPix", "MarkVerPix",
-                                "HotKeyShow", "HotKeyCapture", "MarkColor"};
+    const char* const keys[] = { "Interval",   "PicQuality",    "MarkHorPix", "MarkVerPix",
+                                 "HotKeyShow", "HotKeyCapture", "MarkColor" };
     for (const char* key : keys) {
         fakes::TempDir other;
         fakes::Rig otherRig(other.path());
-        std::ofstream(other.path() / "bin" / "Config.ini")
-            << "[Main]\n" << key << "=x1\nPicType=zz\nMarkSize=\n";
+        std::ofstream(other.path() / "bin" / "Config.ini") << "[Main]\n"
+                                                           << key << "=x1\nPicType=zz\nMarkSize=\n";
         app::MainLogic otherLogic(otherRig.view, otherRig.services());
         otherLogic.run([&] { otherLogic.FormCreate(); });
         EXPECT_EQ(otherRig.view.errors.size(), 1u) << key;

@@ -35,7 +35,7 @@ protected:
     {
         std::string text(fs::file_size(path), '\0');
         std::ifstream(path, std::ios::binary)
-          .read(text.data(), static_cast<std::streamsize>(text.size()));
+            .read(text.data(), static_cast<std::streamsize>(text.size()));
         return text;
     }
     std::vector<std::string> entries() const
@@ -100,7 +100,7 @@ TEST_F(AtomicFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
         FAIL() << "a write beyond the size limit succeeded";
     } catch (const engine::Error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("保存文件失败:" + target.string() + " (", 0), 0u)
-          << e.what();
+            << e.what();
     }
     EXPECT_EQ(read(target), "[Main]\nInterval=10\n");
     EXPECT_EQ(entries(), std::vector<std::string>{ "Config.ini" });

@@ -60,16 +60,16 @@ TEST(CursorBlend, HotspotLandsOnThePointerAndEverySideClips)
             for (int x = 0; x < FrameWidth; ++x) {
                 const bool painted = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
                 const std::array<std::uint8_t, 3> expected =
-                  painted ? std::array<std::uint8_t, 3>{ 0, 0, 255 }
-                          : std::array<std::uint8_t, 3>{ Grey, Grey, Grey };
+                    painted ? std::array<std::uint8_t, 3>{ 0, 0, 255 }
+                            : std::array<std::uint8_t, 3>{ Grey, Grey, Grey };
                 const std::uint8_t* p = frame.pixel(x, y);
                 EXPECT_EQ((std::array<std::uint8_t, 3>{ p[0], p[1], p[2] }), expected)
-                  << "pointer at " << c.x << "," << c.y << " pixel " << x << "," << y;
+                    << "pointer at " << c.x << "," << c.y << " pixel " << x << "," << y;
             }
         for (int y = 0; y < FrameHeight; ++y)
             for (std::size_t i = FrameWidth * 4; i < Stride; ++i)
                 ASSERT_EQ(frame.bytes[static_cast<std::size_t>(y) * Stride + i], Guard)
-                  << "wrote past row " << y << " for pointer at " << c.x << "," << c.y;
+                    << "wrote past row " << y << " for pointer at " << c.x << "," << c.y;
     }
 }
 
@@ -93,7 +93,7 @@ TEST(CursorBlend, PremultipliedAlphaOverTheFrame)
         engine::blendCursor(frame.view(), cursor);
         const std::uint8_t* p = frame.pixel(2, 3);
         EXPECT_EQ((std::array<std::uint8_t, 3>{ p[0], p[1], p[2] }), c.expected)
-          << std::hex << c.argb;
+            << std::hex << c.argb;
     }
 }
 

@@ -26,10 +26,10 @@ struct TestFrame
     std::vector<std::uint8_t> pixels;
 
     TestFrame(int w, int h)
-      : width(w)
-      , height(h)
-      , stride(static_cast<std::size_t>(w) * 4 + 12)
-      , pixels(stride * static_cast<std::size_t>(h), 0xEE)
+        : width(w)
+        , height(h)
+        , stride(static_cast<std::size_t>(w) * 4 + 12)
+        , pixels(stride * static_cast<std::size_t>(h), 0xEE)
     {
         // Smooth, channel-distinct content: a swapped B/R or a shifted row changes it a lot.
         for (int y = 0; y < h; ++y)
@@ -95,9 +95,9 @@ Decoded decodePng(const std::vector<std::uint8_t>& data)
     out.height = static_cast<int>(image.height);
     out.bgrx.resize(static_cast<std::size_t>(image.width) * 4 * image.height);
     EXPECT_NE(
-      png_image_finish_read(
-        &image, nullptr, out.bgrx.data(), static_cast<png_int_32>(image.width * 4), nullptr),
-      0);
+        png_image_finish_read(
+            &image, nullptr, out.bgrx.data(), static_cast<png_int_32>(image.width * 4), nullptr),
+        0);
     return out;
 }
 
@@ -108,8 +108,8 @@ double meanAbsDifference(const TestFrame& frame, const Decoded& decoded)
         for (int x = 0; x < frame.width; ++x)
             for (int c = 0; c < 3; ++c)
                 sum +=
-                  std::abs(frame.at(x, y, c) -
-                           decoded.bgrx[static_cast<std::size_t>((y * frame.width + x) * 4 + c)]);
+                    std::abs(frame.at(x, y, c) -
+                             decoded.bgrx[static_cast<std::size_t>((y * frame.width + x) * 4 + c)]);
     return sum / (frame.width * frame.height * 3);
 }
 

@@ -57,7 +57,7 @@ TEST(Watermark, PlacesTheTextByAnchorAndOffsets)
     };
     for (const Case& c : cases) {
         const engine::MarkPoint p = engine::placeMark(
-          c.position, c.screenWidth, c.screenHeight, c.textWidth, c.textHeight, c.hor, c.ver);
+            c.position, c.screenWidth, c.screenHeight, c.textWidth, c.textHeight, c.hor, c.ver);
         EXPECT_EQ(p.left, c.left) << c.position << " w=" << c.textWidth;
         EXPECT_EQ(p.top, c.top) << c.position << " h=" << c.textHeight;
     }

@@ -12,21 +12,21 @@ FakeView::FakeView()
 {
     for (const app::ControlSpec& spec : app::mainFormControls()) {
         switch (spec.kind) {
-        case app::ControlKind::Edit:
-        case app::ControlKind::NumericEdit:
-            texts[spec.id] = std::string(spec.initial);
-            break;
-        case app::ControlKind::ComboBox:
-            indexes[spec.id] = std::stoi(std::string(spec.initial));
-            for (const std::string_view item : spec.items) {
-                items[spec.id].emplace_back(item);
-            }
-            break;
-        case app::ControlKind::CheckBox:
-            checks[spec.id] = spec.initial == "1";
-            break;
-        default:
-            break;
+            case app::ControlKind::Edit:
+            case app::ControlKind::NumericEdit:
+                texts[spec.id] = std::string(spec.initial);
+                break;
+            case app::ControlKind::ComboBox:
+                indexes[spec.id] = std::stoi(std::string(spec.initial));
+                for (const std::string_view item : spec.items) {
+                    items[spec.id].emplace_back(item);
+                }
+                break;
+            case app::ControlKind::CheckBox:
+                checks[spec.id] = spec.initial == "1";
+                break;
+            default:
+                break;
         }
     }
 }
@@ -49,7 +49,7 @@ engine::FrameView FakeGrabber::grab()
 {
     ++grabs;
     pixels.assign(static_cast<std::size_t>(width * height * 4), 0x80);
-    return {pixels.data(), width, height, static_cast<std::size_t>(width) * 4};
+    return { pixels.data(), width, height, static_cast<std::size_t>(width) * 4 };
 }
 
 bool FakeCursor::current(engine::CursorImage& out)
@@ -81,8 +81,7 @@ platform::GlobalHotkeys::Result FakeHotkeys::registerHotkey(int id, int function
     if (failAll) {
         return Result::Failed;
     }
-    if (std::find(takenByOthers.begin(), takenByOthers.end(), functionKey) !=
-        takenByOthers.end()) {
+    if (std::find(takenByOthers.begin(), takenByOthers.end(), functionKey) != takenByOthers.end()) {
         return Result::Taken;
     }
     held[id] = functionKey;
@@ -91,17 +90,20 @@ platform::GlobalHotkeys::Result FakeHotkeys::registerHotkey(int id, int function
 
 platform::TextExtent FakePainter::measure(const std::string& text, const engine::MarkFont&)
 {
-    return {static_cast<int>(text.size()) * 8, 16};
+    return { static_cast<int>(text.size()) * 8, 16 };
 }
 
-void FakePainter::draw(const engine::FrameView& frame, const std::string& text,
-                       const engine::MarkFont& font, int left, int top)
+void FakePainter::draw(const engine::FrameView& frame,
+                       const std::string& text,
+                       const engine::MarkFont& font,
+                       int left,
+                       int top)
 {
     drawnAt.emplace_back(left, top);
     const platform::TextExtent extent = measure(text, font);
     for (int y = std::max(0, top); y < std::min(frame.height, top + extent.height); ++y) {
         for (int x = std::max(0, left); x < std::min(frame.width, left + extent.width); ++x) {
-            std::fill_n(frame.row(y) + x * 4, 3, std::uint8_t{0xFF});
+            std::fill_n(frame.row(y) + x * 4, 3, std::uint8_t{ 0xFF });
         }
     }
 }
@@ -112,7 +114,7 @@ Rig::Rig(const std::filesystem::path& dir)
     std::filesystem::create_directories(folder / "bin");
     const std::filesystem::path exe = folder / "bin" / "dravin";
     support::SetExecutablePathSource([exe] { return exe; });
-    clock.value = engine::encodeDateTime({2015, 12, 21, 14, 5, 9, 0});
+    clock.value = engine::encodeDateTime({ 2015, 12, 21, 14, 5, 9, 0 });
 }
 
 Rig::~Rig()
@@ -122,13 +124,21 @@ Rig::~Rig()
 
 app::MainServices Rig::services()
 {
-    return {grabber,       cursor,     hotkeys,         autostart, trimmer,
-            opener,        painter,    clock,           intervalTimer,
-            timeTimer,     clearMemoryTimer,
-            engine::FormatSettings{},
-            folder / "bin" / "dravin",
-            (folder / "Pictures").string() + "/",
-            '/'};
+    return { grabber,
+             cursor,
+             hotkeys,
+             autostart,
+             trimmer,
+             opener,
+             painter,
+             clock,
+             intervalTimer,
+             timeTimer,
+             clearMemoryTimer,
+             engine::FormatSettings{},
+             folder / "bin" / "dravin",
+             (folder / "Pictures").string() + "/",
+             '/' };
 }
 
 std::string Rig::configText() const

@@ -102,7 +102,7 @@ public:
 class FakeGrabber : public platform::ScreenGrabber
 {
 public:
-    platform::ScreenRect primaryRect() override { return {0, 0, width, height}; }
+    platform::ScreenRect primaryRect() override { return { 0, 0, width, height }; }
     engine::FrameView grab() override;
 
     int width = 64;
@@ -170,8 +170,11 @@ class FakePainter : public platform::TextPainter
 {
 public:
     platform::TextExtent measure(const std::string& text, const engine::MarkFont&) override;
-    void draw(const engine::FrameView& frame, const std::string& text,
-              const engine::MarkFont& font, int left, int top) override;
+    void draw(const engine::FrameView& frame,
+              const std::string& text,
+              const engine::MarkFont& font,
+              int left,
+              int top) override;
     std::vector<std::pair<int, int>> drawnAt;
 };
 

@@ -106,7 +106,7 @@ TEST(BgrxView, ReadsEveryTrueColorLayout)
             for (int i = 0; i < bytes; ++i) {
                 const int shift = 8 * (c.byteOrder == LSBFirst ? i : bytes - 1 - i);
                 data[static_cast<std::size_t>(y * rowBytes + x * bytes + i)] =
-                  static_cast<char>((pixel >> shift) & 0xff);
+                    static_cast<char>((pixel >> shift) & 0xff);
             }
         };
         put(0, 0, pack(c.red, 0x12) | pack(c.green, 0x9a) | pack(c.blue, 0xfe));

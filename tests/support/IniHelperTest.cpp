@@ -41,13 +41,13 @@ std::string readFile(const fs::path& path)
 void expectInChild(const std::function<std::string()>& check)
 {
     EXPECT_EXIT(
-      {
-          const std::string failure = check();
-          std::fputs(failure.c_str(), stderr);
-          std::_Exit(failure.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0),
-      "");
+        {
+            const std::string failure = check();
+            std::fputs(failure.c_str(), stderr);
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "");
 }
 
 // Root writes anywhere; an unprivileged user makes read-only folders real.

@@ -54,7 +54,7 @@ void writeFileAtomic(const std::filesystem::path& target, std::span<const std::u
         temp = folder / (L"." + stem + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
                          std::to_wstring(counter++) + L".tmp");
         file = CreateFileW(
-          temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = GetLastError();
         if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS)
             break;
