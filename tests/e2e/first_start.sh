@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The real program, copied into a temporary folder, on the test display: the first start
+# writes its settings, pictures follow the schedule, and the hotkeys capture and hide.
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work/bin" "$work/home"
+cp "$exe" "$work/bin/dravin"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+unset XDG_PICTURES_DIR
+ini="$work/bin/Config.ini"
+today=$(date +%F)
+
+start() {
+    "$work/bin/dravin" >"$work/log" 2>&1 &
+    pid=$!
+    # The window shows once start-up, hotkey registration included, is over.
+    for _ in $(seq 1 100); do
+        if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+            sleep 0.3
+            return 0
+        fi
+        sleep 0.1
+    done
+    cat "$work/log" >&2
+    fail "the program did not finish starting"
+}
+stop() {
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+pictures() { find "$work/home/Pictures/$today" -name '*.jpg' 2>/dev/null | sort; }
+
+# First start: the keys that loading writes back, in order, then the two hotkeys.
+start
+expected="[Main]
+RootSavePath=$work/home/Pictures/
+Interval=15
+PicQuality=90
+MarkPreText=
+MarkSufText=
+SysAutorun=True
+IncludeCur=True
+HotKeyShow=3
+HotKeyCapture=4"
+[ "$(cat "$ini")" = "$expected" ] || { diff <(echo "$expected") "$ini" >&2; fail "first-start Config.ini"; }
+grep -q "^Exec=\"$work/bin/dravin\"$" "$XDG_CONFIG_HOME/autostart/Plarvex.desktop" ||
+    fail "autostart entry"
+stop
+
+# A two-second schedule: pictures named two seconds apart.
+sed -i 's/^Interval=15$/Interval=2/' "$ini"
+start
+sleep 5.5
+mapfile -t scheduled < <(pictures)
+[ "${#scheduled[@]}" -ge 2 ] || fail "expected two scheduled pictures, got ${#scheduled[@]}"
+for p in "${scheduled[@]}"; do
+    file "$p" | grep -q 'JPEG image data' || fail "$p is not a JPEG"
+done
+name_seconds() { local n; n=$(basename "$1" .jpg); n=${n//：/:}; date -d "$today $n" +%s; }
+gap=$(($(name_seconds "${scheduled[1]}") - $(name_seconds "${scheduled[0]}")))
+[ "$gap" -eq 2 ] || fail "scheduled names are $gap s apart"
+
+# Ctrl+F4 takes a picture now; Ctrl+F3 hides the window and shows it again.
+sed -i 's/^Interval=2$/Interval=1000/' "$ini"
+stop
+start
+before=$(pictures | wc -l)
+xdotool key ctrl+F4
+for _ in $(seq 1 30); do [ "$(pictures | wc -l)" -gt "$before" ] && break; sleep 0.1; done
+[ "$(pictures | wc -l)" -gt "$before" ] || fail "Ctrl+F4 took no picture"
+
+visible() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
+[ -n "$(visible)" ] || fail "window not visible at start"
+xdotool key ctrl+F3
+for _ in $(seq 1 30); do [ -z "$(visible)" ] && break; sleep 0.1; done
+[ -z "$(visible)" ] || fail "Ctrl+F3 did not hide the window"
+xdotool key ctrl+F3
+for _ in $(seq 1 30); do [ -n "$(visible)" ] && break; sleep 0.1; done
+[ -n "$(visible)" ] || fail "Ctrl+F3 did not show the window again"
+echo "PASS"
