@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A real run of the program at interval 1 on its own Xvfb. Prints how far each picture's write
+# time lies from the time its name gives (maximum and median), and the resident memory at the
+# start, after 60 s and at the end.
+# usage: bench/schedule_run.sh <path to dravin> [seconds, default 600]
+set -euo pipefail
+exe=$(realpath "$1")
+seconds=${2:-600}
+work=$(mktemp -d)
+for n in $(seq 120 199); do
+    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && break
+done
+Xvfb ":$n" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pid=""
+cleanup() {
+    [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; }
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+sleep 1
+export DISPLAY=":$n" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$work/bin" "$HOME"
+cp "$exe" "$work/bin/dravin"
+printf '[Main]\nInterval=1\nSysAutorun=False\n' >"$work/bin/Config.ini"
+
+rss() { awk '/VmRSS/ {print $2 " kB"}' "/proc/$pid/status"; }
+"$work/bin/dravin" >/dev/null 2>&1 &
+pid=$!
+sleep 2
+echo "RSS at start:   $(rss)"
+started=$(date +%s)
+while [ $(($(date +%s) - started)) -lt "$seconds" ]; do
+    sleep 5
+    if [ $(($(date +%s) - started)) -ge 60 ] && [ -z "${at60:-}" ]; then
+        at60=$(rss)
+        echo "RSS after 60 s: $at60"
+    fi
+done
+echo "RSS at the end: $(rss)"
+kill "$pid"
+pid=""
+
+# Each picture: its modification time (when the rename landed) against the time its name says.
+find "$work/home/Pictures" -name '*.jpg' -printf '%h %f %T@\n' | while read -r folder name written; do
+    day=$(basename "$folder")
+    clock=${name%.jpg}
+    clock=${clock//：/:}
+    nominal=$(date -d "$day $clock" +%s)
+    echo "$written $nominal"
+done | awk '
+    { d = $1 - $2; if (d < 0) d = -d; v[NR] = d; if (d > max) max = d }
+    END {
+        n = asort(v)
+        printf "pictures: %d\n", n
+        printf "write time minus name: median %.3f s, maximum %.3f s\n", v[int((n + 1) / 2)], max
+    }'
