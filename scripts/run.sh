@@ -24,7 +24,11 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "No display was set: Dravin runs on the virtual display $DISPLAY" \
         "(look at it with: DISPLAY=$DISPLAY import -window root shot.png)."
 fi
-pictures=$(xdg-user-dir PICTURES 2>/dev/null || echo "$HOME/Pictures")
+# Like the program: the XDG Pictures folder when one is configured, else ~/Pictures.
+pictures=$(xdg-user-dir PICTURES 2>/dev/null || true)
+if [ -z "$pictures" ] || [ "$pictures" = "$HOME" ]; then
+    pictures="$HOME/Pictures"
+fi
 echo "Pictures go to the root folder set in $root/build/release/bin/Config.ini" \
-    "(first start: $pictures/), one folder per day."
+    "(on the first start $pictures/), one folder per day."
 exec "$exe"
