@@ -119,6 +119,41 @@ void BM_BareFileWrite(benchmark::State& state)
     }
 }
 
+// The three bare stages back to back: the grab leaves the frame cold in the cache for the
+// encoder, as in a real capture.
+void BM_BareInSequence(benchmark::State& state)
+{
+    platform::X11ScreenGrabber grabber(g_display);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const auto path = g_dir->path() / "bare-sequence.jpg";
+    for (auto _ : state) {
+        const engine::FrameView frame = grabber.grab();
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = static_cast<JDIMENSION>(frame.width);
+        cinfo.image_height = static_cast<JDIMENSION>(frame.height);
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 90, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = frame.row(static_cast<int>(cinfo.next_scanline));
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(buffer, 1, size, file);
+        std::fclose(file);
+    }
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+}
+
 // ---- the program's stages ----------------------------------------------------------------
 
 struct Pipeline
@@ -182,6 +217,26 @@ void BM_StageAtomicWrite(benchmark::State& state)
     }
 }
 
+// The stages back to back, as the capture runs them, without the window logic.
+void BM_StagesInSequence(benchmark::State& state)
+{
+    Pipeline p;
+    engine::CursorImage image;
+    const std::string text = "Dravin 2026-12-13 09:30:00 好极了！";
+    const auto folder = g_dir->path() / "sequence";
+    for (auto _ : state) {
+        const engine::FrameView frame = p.grabber.grab();
+        if (p.cursor.current(image)) {
+            engine::blendCursor(frame, image);
+        }
+        const platform::TextExtent extent = p.painter.measure(text, p.font);
+        p.painter.draw(frame, text, p.font, 10, frame.height - extent.height - 10);
+        engine::ensureFolder(folder.string());
+        p.encoder.encodeJpeg(frame, 90, p.encoded);
+        engine::writeFileAtomic(folder / "picture.jpg", p.encoded);
+    }
+}
+
 // The real CaptureScreen of the window logic, real grabber, pointer and painter.
 void BM_CaptureScreen(benchmark::State& state)
 {
@@ -221,11 +276,13 @@ void registerAll()
              benchmark::RegisterBenchmark("bare/XShmGetImage", BM_BareShmGrab),
              benchmark::RegisterBenchmark("bare/libjpeg BGRX q90", BM_BareJpegEncode),
              benchmark::RegisterBenchmark("bare/fwrite", BM_BareFileWrite),
+             benchmark::RegisterBenchmark("bare in sequence", BM_BareInSequence),
              benchmark::RegisterBenchmark("stage/grab", BM_StageGrab),
              benchmark::RegisterBenchmark("stage/pointer", BM_StagePointer),
              benchmark::RegisterBenchmark("stage/watermark", BM_StageWatermark),
              benchmark::RegisterBenchmark("stage/encode", BM_StageEncode),
              benchmark::RegisterBenchmark("stage/atomic write+fsync", BM_StageAtomicWrite),
+             benchmark::RegisterBenchmark("stages in sequence", BM_StagesInSequence),
              benchmark::RegisterBenchmark("CaptureScreen", BM_CaptureScreen),
          }) {
         bench->Unit(benchmark::kMillisecond)
