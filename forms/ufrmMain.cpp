@@ -522,14 +522,12 @@ QString TfrmMain::clockText() const
 
 void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& font)
 {
-    m_preview->setFont(toQFont(font));
-    QPalette palette = m_preview->palette();
-    palette.setColor(QPalette::WindowText,
-                     QColor(static_cast<int>(font.color & 0xFF),
-                            static_cast<int>((font.color >> 8) & 0xFF),
-                            static_cast<int>((font.color >> 16) & 0xFF)));
-    m_preview->setPalette(palette);
-    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(font.color)));
+    // Restyling is costly and most rebuilds (a key typed in an edit) keep the font.
+    if (!m_previewFont || *m_previewFont != font) {
+        m_preview->setFont(toQFont(font));
+        m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(font.color)));
+        m_previewFont = font;
+    }
     m_preview->setText(QString::fromStdString(value));
     m_preview->adjustSize();
 }

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -108,6 +109,7 @@ private:
     QTabWidget* m_pages = nullptr;
     QScrollArea* m_previewBox = nullptr;
     QLabel* m_preview = nullptr;
+    std::optional<engine::MarkFont> m_previewFont;
     QLabel* m_countdown = nullptr;
     QPushButton* m_control = nullptr;
     QLabel* m_clockPanel = nullptr;

@@ -8,6 +8,7 @@
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 #include "forms/QtTextPainter.h"
+#include "forms/ufrmMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -270,6 +271,38 @@ void BM_CaptureScreen(benchmark::State& state)
     }
 }
 
+// One watermark rebuild as a key typed in the prefix edit causes it, on the real window.
+void BM_PreviewRebuild(benchmark::State& state)
+{
+    Pipeline p;
+    fakes::TempDir dir;
+    fakes::Rig rig(dir.path());
+    app::MainServices services = rig.services();
+    forms::TfrmMain window(app::MainServices{ p.grabber,
+                                              p.cursor,
+                                              rig.hotkeys,
+                                              rig.autostart,
+                                              rig.trimmer,
+                                              rig.opener,
+                                              p.painter,
+                                              rig.clock,
+                                              rig.intervalTimer,
+                                              rig.timeTimer,
+                                              rig.clearMemoryTimer,
+                                              services.format,
+                                              services.executable,
+                                              services.defaultRoot,
+                                              '/' });
+    window.show();
+    QApplication::processEvents();
+    int typed = 0;
+    for (auto _ : state) {
+        window.setText(app::ControlId::edtMarkPreText, "前缀 " + std::to_string(++typed));
+        window.logic().BuildMark();
+        QApplication::processEvents();
+    }
+}
+
 void registerAll()
 {
     for (auto* bench : {
@@ -284,6 +317,7 @@ void registerAll()
              benchmark::RegisterBenchmark("stage/atomic write+fsync", BM_StageAtomicWrite),
              benchmark::RegisterBenchmark("stages in sequence", BM_StagesInSequence),
              benchmark::RegisterBenchmark("CaptureScreen", BM_CaptureScreen),
+             benchmark::RegisterBenchmark("preview rebuild", BM_PreviewRebuild),
          }) {
         bench->Unit(benchmark::kMillisecond)
             ->UseRealTime()
