@@ -49,10 +49,9 @@ find "$work/home/Pictures" -name '*.jpg' -printf '%h %f %T@\n' | while read -r f
     clock=${clock//：/:}
     nominal=$(date -d "$day $clock" +%s)
     echo "$written $nominal"
-done | awk '
-    { d = $1 - $2; if (d < 0) d = -d; v[NR] = d; if (d > max) max = d }
+done | awk '{ d = $1 - $2; if (d < 0) d = -d; printf "%.3f\n", d }' | sort -n | awk '
+    { v[NR] = $1 }
     END {
-        n = asort(v)
-        printf "pictures: %d\n", n
-        printf "write time minus name: median %.3f s, maximum %.3f s\n", v[int((n + 1) / 2)], max
+        printf "pictures: %d\n", NR
+        printf "write time minus name: median %.3f s, maximum %.3f s\n", v[int((NR + 1) / 2)], v[NR]
     }'
