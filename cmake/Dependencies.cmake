@@ -2,6 +2,10 @@
 # scripts/install-deps.sh installs all of them on Debian.
 
 set(_dravin_hint "run scripts/install-deps.sh to install the project's Debian packages")
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    # Cross-builds take their libraries from the per-target prefix the script fills.
+    set(_dravin_hint "run scripts/install-deps-windows.sh to build them for ${CMAKE_SYSTEM_PROCESSOR} into ${DRAVIN_MINGW_PREFIX}")
+endif()
 
 find_package(JPEG)
 if(NOT JPEG_FOUND)

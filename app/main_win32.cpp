@@ -1,0 +1,72 @@
+// Dravin's entry point on Windows and its composition root there: it builds the OS adapters,
+// the native main window with its logic and the hidden picture viewer, then runs the message
+// loop.
+#include "forms/win32/ufrmBigImg.h"
+#include "forms/win32/ufrmMain.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SystemClock.h"
+#include "platform/win/GdiTextPainter.h"
+#include "platform/win/ShellDesktopOpener.h"
+#include "platform/win/WinPaths.h"
+#include "platform/win/WinTimer.h"
+
+#include <windows.h>
+// after windows.h, which they need
+#include <commctrl.h>
+#include <objbase.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    // The folder browser's new style needs COM in a single-threaded apartment.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    INITCOMMONCONTROLSEX controls{ sizeof(INITCOMMONCONTROLSEX),
+                                   ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES |
+                                       ICC_STANDARD_CLASSES };
+    InitCommonControlsEx(&controls);
+
+    platform::PlatformServices os = platform::createPlatformServices();
+    platform::ShellDesktopOpener opener;
+    platform::GdiTextPainter painter;
+    platform::SystemClock clock;
+    platform::WinTimer intervalTimer;
+    platform::WinTimer timeTimer;
+    platform::WinTimer clearMemoryTimer;
+
+    // The Chinese locale's separators and formats are the formatter's defaults.
+    const engine::FormatSettings format;
+
+    app::MainServices services{ *os.grabber,
+                                *os.cursor,
+                                *os.hotkeys,
+                                *os.autostart,
+                                *os.trimmer,
+                                opener,
+                                painter,
+                                clock,
+                                intervalTimer,
+                                timeTimer,
+                                clearMemoryTimer,
+                                format,
+                                platform::executablePath(),
+                                platform::defaultPictureRoot(),
+                                '\\' };
+
+    int exitCode = 0;
+    {
+        forms::win32::TfrmMain frmMain(std::move(services));
+        forms::win32::TfrmBigImg frmBigImg;
+        frmMain.setBigImg(&frmBigImg);
+        frmMain.show();
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (frmMain.handle() && IsDialogMessageW(frmMain.handle(), &message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        exitCode = static_cast<int>(message.wParam);
+    }
+    CoUninitialize();
+    return exitCode;
+}

@@ -1,0 +1,942 @@
+#include "ufrmMain.h"
+
+#include "ufrmBigImg.h"
+
+#include "platform/win/WideText.h"
+
+#include <algorithm>
+
+#include <windows.h>
+// after windows.h, which they need
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+namespace forms::win32 {
+
+namespace {
+
+using app::ControlId;
+using app::ControlKind;
+using platform::toUtf8;
+using platform::toWide;
+
+constexpr const wchar_t* MainClass = L"TfrmMain";
+constexpr const wchar_t* ContainerClass = L"DravinContainer";
+constexpr int FirstCommand = 1000;
+
+// A dark, garnet-tinted look: black edits and lists, grey texts.
+constexpr COLORREF FormColor = RGB(0x2a, 0x1c, 0x1f);
+constexpr COLORREF PageColor = RGB(0x33, 0x23, 0x2a);
+
+int commandOf(std::size_t index)
+{
+    return FirstCommand + static_cast<int>(index);
+}
+
+std::wstring windowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+HFONT makeFont(const wchar_t* face, int pixels)
+{
+    return CreateFontW(-pixels,
+                       0,
+                       0,
+                       0,
+                       FW_NORMAL,
+                       FALSE,
+                       FALSE,
+                       FALSE,
+                       DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE,
+                       face);
+}
+
+int screenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = proc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(app::MainServices services)
+{
+    m_formBrush = CreateSolidBrush(FormColor);
+    m_pageBrush = CreateSolidBrush(PageColor);
+    m_editBrush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    m_baseFont = makeFont(L"Tahoma", app::BaseFontPixels);
+    m_countdownFont = makeFont(L"Tahoma", app::CountdownFontPixels);
+
+    registerClass(MainClass, &TfrmMain::windowProc, m_formBrush);
+    registerClass(ContainerClass, &TfrmMain::containerProc, nullptr);
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    RECT frame{ 0, 0, app::MainClientWidth, app::MainClientHeight };
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    m_window = CreateWindowExW(0,
+                               MainClass,
+                               toWide(app::MainCaption).c_str(),
+                               style,
+                               (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                               (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+                               width,
+                               height,
+                               nullptr,
+                               nullptr,
+                               GetModuleHandleW(nullptr),
+                               this);
+    m_icon = PngImage(L"ICON_PNG").makeIcon();
+    if (m_icon) {
+        SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+        SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+    }
+
+    buildControls();
+    m_logic = std::make_unique<app::MainLogic>(*this, std::move(services));
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormClose();
+    if (m_window) {
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+    DeleteObject(m_formBrush);
+    DeleteObject(m_pageBrush);
+    DeleteObject(m_baseFont);
+    DeleteObject(m_countdownFont);
+    if (m_icon)
+        DestroyIcon(m_icon);
+}
+
+void TfrmMain::show()
+{
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    UpdateWindow(m_window);
+}
+
+void TfrmMain::FormCreate()
+{
+    forward(&app::MainLogic::FormCreate);
+}
+
+void TfrmMain::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    forward(&app::MainLogic::FormClose);
+    if (m_bigImg)
+        ShowWindow(m_bigImg->handle(), SW_HIDE);
+}
+
+HWND TfrmMain::control(ControlId id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void TfrmMain::buildControls()
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    m_tooltips = CreateWindowExW(WS_EX_TOPMOST,
+                                 TOOLTIPS_CLASSW,
+                                 nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 m_window,
+                                 nullptr,
+                                 instance,
+                                 nullptr);
+    RECT pageArea{};
+    const auto controls = app::mainFormControls();
+    for (std::size_t index = 0; index < controls.size(); ++index) {
+        const app::ControlSpec& spec = controls[index];
+        // Controls in the group box are children of its page, placed relative to the box.
+        HWND parent = m_window;
+        int left = spec.left;
+        int top = spec.top;
+        if (spec.holder == ControlId::scrlbx1) {
+            parent = m_previewBox;
+        } else if (spec.holder != ControlId::frmMain) {
+            const app::ControlSpec& holder = app::controlSpec(spec.holder);
+            if (holder.kind == ControlKind::GroupBox) {
+                parent = control(holder.holder);
+                left += holder.left;
+                top += holder.top;
+            } else {
+                parent = control(spec.holder);
+            }
+        }
+        const std::wstring caption = toWide(spec.caption);
+        const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandOf(index)));
+        const auto make = [&](const wchar_t* windowClass,
+                              DWORD style,
+                              const std::wstring& text,
+                              DWORD exStyle = 0) {
+            return CreateWindowExW(exStyle,
+                                   windowClass,
+                                   text.c_str(),
+                                   WS_CHILD | WS_VISIBLE | style,
+                                   left,
+                                   top,
+                                   spec.width,
+                                   spec.height,
+                                   parent,
+                                   menu,
+                                   instance,
+                                   this);
+        };
+        HWND window = nullptr;
+        switch (spec.kind) {
+            case ControlKind::Window:
+                m_controls[spec.id] = m_window;
+                continue;
+            case ControlKind::PageControl:
+                window = make(WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_TABSTOP, L"");
+                m_pages = window;
+                break;
+            case ControlKind::Page: {
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                std::wstring text = caption;
+                item.pszText = text.data();
+                const auto position = static_cast<WPARAM>(m_pageWindows.size());
+                SendMessageW(m_pages, TCM_INSERTITEMW, position, reinterpret_cast<LPARAM>(&item));
+                if (m_pageWindows.empty()) {
+                    const app::ControlSpec& tabs = app::controlSpec(ControlId::pgc1);
+                    pageArea = { 0, 0, tabs.width, tabs.height };
+                    SendMessageW(
+                        m_pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
+                    OffsetRect(&pageArea, tabs.left, tabs.top);
+                }
+                window = CreateWindowExW(WS_EX_CONTROLPARENT,
+                                         ContainerClass,
+                                         caption.c_str(),
+                                         WS_CHILD | WS_CLIPSIBLINGS |
+                                             (m_pageWindows.empty() ? WS_VISIBLE : 0),
+                                         pageArea.left,
+                                         pageArea.top,
+                                         pageArea.right - pageArea.left,
+                                         pageArea.bottom - pageArea.top,
+                                         m_window,
+                                         menu,
+                                         instance,
+                                         this);
+                SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                m_pageWindows.push_back(window);
+                break;
+            }
+            case ControlKind::GroupBox:
+                window = make(L"BUTTON", BS_GROUPBOX, caption);
+                break;
+            case ControlKind::ScrollBox:
+                window =
+                    make(ContainerClass, WS_HSCROLL | WS_CLIPCHILDREN, caption, WS_EX_CLIENTEDGE);
+                m_previewBox = window;
+                break;
+            case ControlKind::PreviewLabel:
+                window = CreateWindowExW(0,
+                                         L"STATIC",
+                                         L"",
+                                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                         4,
+                                         4,
+                                         10,
+                                         10,
+                                         parent,
+                                         menu,
+                                         instance,
+                                         nullptr);
+                break;
+            case ControlKind::Label:
+                window = make(L"STATIC", SS_LEFT | SS_NOPREFIX, caption);
+                break;
+            case ControlKind::CountdownLabel:
+                window = make(L"STATIC", SS_LEFT | SS_NOPREFIX, toWide(spec.initial));
+                break;
+            case ControlKind::Edit:
+            case ControlKind::NumericEdit:
+                window = make(
+                    L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, toWide(spec.initial), WS_EX_CLIENTEDGE);
+                if (spec.kind == ControlKind::NumericEdit)
+                    SetWindowSubclass(window, &TfrmMain::numericEditProc, 1, 0);
+                break;
+            case ControlKind::UpDown:
+                window = make(UPDOWN_CLASSW, UDS_ARROWKEYS, L"");
+                // Up steps up; the logic keeps the position, the control only reports the arrow.
+                SendMessageW(window, UDM_SETRANGE32, 0, 100);
+                SendMessageW(window, UDM_SETPOS32, 0, 50);
+                break;
+            case ControlKind::ComboBox: {
+                const int height = spec.height;
+                window = CreateWindowExW(0,
+                                         L"COMBOBOX",
+                                         L"",
+                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
+                                             CBS_DROPDOWNLIST,
+                                         left,
+                                         top,
+                                         spec.width,
+                                         height + 220,
+                                         parent,
+                                         menu,
+                                         instance,
+                                         nullptr);
+                for (const std::string_view item : spec.items)
+                    SendMessageW(
+                        window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(item).c_str()));
+                const int selected =
+                    std::stoi(std::string(spec.initial.empty() ? "-1" : spec.initial));
+                SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+                break;
+            }
+            case ControlKind::Button:
+                window = make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, caption);
+                break;
+            case ControlKind::ImageButton:
+                window = make(L"BUTTON", WS_TABSTOP | BS_OWNERDRAW, L"");
+                SetClassLongPtrW(window,
+                                 GCLP_HCURSOR,
+                                 reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
+                break;
+            case ControlKind::CheckBox:
+                window = make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, caption);
+                if (spec.initial == "1")
+                    SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
+                break;
+            case ControlKind::Image:
+                window = make(L"STATIC", SS_OWNERDRAW | SS_NOTIFY, L"");
+                break;
+            case ControlKind::StatusBar: {
+                window = CreateWindowExW(0,
+                                         STATUSCLASSNAMEW,
+                                         L"",
+                                         WS_CHILD | WS_VISIBLE,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         m_window,
+                                         menu,
+                                         instance,
+                                         nullptr);
+                int parts[] = { app::ClockPanelWidth, -1 };
+                SendMessageW(window, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+                m_statusBar = window;
+                break;
+            }
+        }
+        SendMessageW(window,
+                     WM_SETFONT,
+                     reinterpret_cast<WPARAM>(
+                         spec.kind == ControlKind::CountdownLabel ? m_countdownFont : m_baseFont),
+                     FALSE);
+        m_controls[spec.id] = window;
+        if (!spec.hint.empty() || spec.kind == ControlKind::ScrollBox) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = m_window;
+            tool.uId = reinterpret_cast<UINT_PTR>(window);
+            std::wstring hint = toWide(spec.hint.empty() ? spec.caption : spec.hint);
+            tool.lpszText = hint.data();
+            SendMessageW(m_tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(
+            window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TfrmMain::containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(
+            window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_DRAWITEM:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+            // Pages and the preview box hold controls; their events are the window's.
+            return self->handle(self->m_window, message, wParam, lParam);
+        case WM_HSCROLL:
+            if (window == self->m_previewBox) {
+                self->scrollPreview(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND: {
+            RECT client{};
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam),
+                     &client,
+                     window == self->m_previewBox ? self->m_editBrush : self->m_pageBrush);
+            return 1;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TfrmMain::numericEditProc(HWND window,
+                                           UINT message,
+                                           WPARAM wParam,
+                                           LPARAM lParam,
+                                           UINT_PTR,
+                                           DWORD_PTR)
+{
+    // Digits and backspace only; whatever else is typed (Ctrl+C, Ctrl+V included) is dropped.
+    if (message == WM_CHAR && !app::MainLogic::edtIntervalKeyPress(static_cast<char32_t>(wParam)))
+        return 0;
+    if (message == WM_PASTE)
+        return 0;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam != 0 && command(LOWORD(wParam) - FirstCommand, HIWORD(wParam)))
+                return 0;
+            break;
+        case WM_NOTIFY: {
+            LRESULT result = 0;
+            if (notify(*reinterpret_cast<const NMHDR*>(lParam), result))
+                return result;
+            break;
+        }
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item.hwndItem == control(ControlId::btnControl)) {
+                drawControlButton(item);
+            } else if (item.hwndItem == control(ControlId::img1)) {
+                m_help.draw(item.hDC,
+                            item.rcItem.left,
+                            item.rcItem.top,
+                            item.rcItem.right - item.rcItem.left,
+                            item.rcItem.bottom - item.rcItem.top);
+            }
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+            return reinterpret_cast<LRESULT>(
+                colors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
+        case WM_CLOSE:
+            FormClose();
+            DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            FormClose();
+            m_window = nullptr;
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool TfrmMain::command(int controlIndex, int code)
+{
+    const auto controls = app::mainFormControls();
+    if (controlIndex < 0 || static_cast<std::size_t>(controlIndex) >= controls.size() || m_closed)
+        return false;
+    const app::ControlSpec& spec = controls[static_cast<std::size_t>(controlIndex)];
+    const ControlId id = spec.id;
+    const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
+    switch (spec.kind) {
+        case ControlKind::Edit:
+        case ControlKind::NumericEdit:
+            if (code == EN_CHANGE && m_silent == 0)
+                changed();
+            return true;
+        case ControlKind::ComboBox:
+            if (code == CBN_SELCHANGE && m_silent == 0)
+                changed();
+            return true;
+        case ControlKind::CheckBox:
+            if (code == BN_CLICKED && m_silent == 0)
+                changed();
+            return true;
+        case ControlKind::Image:
+            if (code == STN_CLICKED)
+                img1Click();
+            return true;
+        case ControlKind::Button:
+        case ControlKind::ImageButton: {
+            if (code != BN_CLICKED)
+                return true;
+            using Handler = void (app::MainLogic::*)();
+            static const std::map<ControlId, Handler> handlers{
+                { ControlId::btnCap, &app::MainLogic::btnCapClick },
+                { ControlId::btnExit, &app::MainLogic::btnExitClick },
+                { ControlId::btnControl, &app::MainLogic::btnControlClick },
+                { ControlId::btnMarkFont, &app::MainLogic::btnMarkFontClick },
+                { ControlId::btnMarkColor, &app::MainLogic::btnMarkColorClick },
+                { ControlId::btnBrowserFolder, &app::MainLogic::btnBrowserFolderClick },
+                { ControlId::btnOpenRootFolder, &app::MainLogic::btnOpenRootFolderClick },
+                { ControlId::btnOpenTodayFolder, &app::MainLogic::btnOpenTodayFolderClick },
+                { ControlId::btnCleanTodayPic, &app::MainLogic::btnCleanTodayPicClick },
+            };
+            if (const auto it = handlers.find(id); it != handlers.end())
+                forward(it->second);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TfrmMain::notify(const NMHDR& header, LRESULT& result)
+{
+    if (header.hwndFrom == m_pages && header.code == TCN_SELCHANGE) {
+        showPage(static_cast<int>(SendMessageW(m_pages, TCM_GETCURSEL, 0, 0)));
+        return true;
+    }
+    if (header.code == UDN_DELTAPOS) {
+        const int index = static_cast<int>(header.idFrom) - FirstCommand;
+        const auto controls = app::mainFormControls();
+        if (index < 0 || static_cast<std::size_t>(index) >= controls.size())
+            return false;
+        const ControlId id = controls[static_cast<std::size_t>(index)].id;
+        const int step = reinterpret_cast<const NMUPDOWN&>(header).iDelta > 0 ? 1 : -1;
+        m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
+        result = 1; // the control's own position stays where it is
+        return true;
+    }
+    return false;
+}
+
+HBRUSH TfrmMain::colors(HWND window, HDC dc)
+{
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    const std::wstring kind = className;
+    if (kind == L"Edit" || kind == L"EDIT") {
+        SetTextColor(dc, app::EditTextColor);
+        SetBkColor(dc, RGB(0, 0, 0));
+        return m_editBrush;
+    }
+    if (kind == L"ComboBox" || kind == L"COMBOBOX" || kind == L"ComboLBox") {
+        SetTextColor(dc, app::ListTextColor);
+        SetBkColor(dc, RGB(0, 0, 0));
+        return m_editBrush;
+    }
+    if (window == control(ControlId::lblFullMarkText)) {
+        SetTextColor(dc, m_previewColor);
+        SetBkColor(dc, RGB(0, 0, 0));
+        return m_editBrush;
+    }
+    // Labels and check boxes: grey text on the colour of what holds them.
+    const bool onForm = GetParent(window) == m_window;
+    SetTextColor(dc, app::EditTextColor);
+    SetBkColor(dc, onForm ? FormColor : PageColor);
+    return onForm ? m_formBrush : m_pageBrush;
+}
+
+void TfrmMain::drawControlButton(const DRAWITEMSTRUCT& item)
+{
+    FillRect(item.hDC, &item.rcItem, m_formBrush);
+    const PngImage& image = m_controlImage == 0 ? m_start : m_stop;
+    const int width = item.rcItem.right - item.rcItem.left;
+    const int height = item.rcItem.bottom - item.rcItem.top;
+    const int shift = (item.itemState & ODS_SELECTED) ? 1 : 0;
+    image.draw(item.hDC, (width - 128) / 2 + shift, (height - 128) / 2 + shift, 128, 128);
+}
+
+void TfrmMain::img1Click()
+{
+    if (m_bigImg)
+        m_bigImg->showPicture();
+}
+
+void TfrmMain::scrollPreview(int code)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(m_previewBox, SB_HORZ, &info);
+    int position = info.nPos;
+    switch (code) {
+        case SB_LINELEFT:
+            position -= 10;
+            break;
+        case SB_LINERIGHT:
+            position += 10;
+            break;
+        case SB_PAGELEFT:
+            position -= static_cast<int>(info.nPage);
+            break;
+        case SB_PAGERIGHT:
+            position += static_cast<int>(info.nPage);
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            position = info.nTrackPos;
+            break;
+        default:
+            break;
+    }
+    position = std::clamp(position, 0, std::max(0, info.nMax - static_cast<int>(info.nPage) + 1));
+    info.fMask = SIF_POS;
+    info.nPos = position;
+    SetScrollInfo(m_previewBox, SB_HORZ, &info, TRUE);
+    m_previewOffset = position;
+    SetWindowPos(control(ControlId::lblFullMarkText),
+                 nullptr,
+                 4 - position,
+                 4,
+                 0,
+                 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+}
+
+// ---- app::MainView -------------------------------------------------------------------------
+
+std::string TfrmMain::text(ControlId id) const
+{
+    HWND window = control(id);
+    return window ? toUtf8(windowText(window)) : std::string();
+}
+
+void TfrmMain::setText(ControlId id, const std::string& value)
+{
+    HWND window = control(id);
+    if (!window)
+        return;
+    ++m_silent;
+    SetWindowTextW(window, toWide(value).c_str());
+    --m_silent;
+}
+
+int TfrmMain::itemIndex(ControlId id) const
+{
+    HWND window = control(id);
+    return window ? static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0)) : -1;
+}
+
+std::string TfrmMain::itemText(ControlId id) const
+{
+    HWND window = control(id);
+    const int index = itemIndex(id);
+    if (!window || index < 0)
+        return {};
+    const auto length = SendMessageW(window, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    SendMessageW(
+        window, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+    return toUtf8(text);
+}
+
+void TfrmMain::setItemIndex(ControlId id, int index)
+{
+    HWND window = control(id);
+    if (!window)
+        return;
+    const auto count = SendMessageW(window, CB_GETCOUNT, 0, 0);
+    ++m_silent;
+    SendMessageW(window,
+                 CB_SETCURSEL,
+                 index >= 0 && index < count ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1),
+                 0);
+    --m_silent;
+}
+
+bool TfrmMain::checked(ControlId id) const
+{
+    HWND window = control(id);
+    return window && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TfrmMain::setChecked(ControlId id, bool value)
+{
+    if (HWND window = control(id)) {
+        ++m_silent;
+        SendMessageW(window, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+        --m_silent;
+    }
+}
+
+void TfrmMain::setHint(ControlId id, const std::string& hint)
+{
+    HWND window = control(id);
+    if (!window)
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_window;
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    std::wstring text = toWide(hint);
+    tool.lpszText = text.data();
+    SendMessageW(m_tooltips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TfrmMain::setCountdown(const std::string& value)
+{
+    setText(ControlId::lblInterval, value);
+    placeCountdown();
+}
+
+void TfrmMain::placeCountdown()
+{
+    HWND label = control(ControlId::lblInterval);
+    const std::wstring value = windowText(label);
+    HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, m_countdownFont);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, value.c_str(), static_cast<int>(value.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT outer{};
+    GetWindowRect(m_window, &outer);
+    const app::ControlSpec& spec = app::controlSpec(ControlId::lblInterval);
+    const int width = static_cast<int>(size.cx);
+    SetWindowPos(label,
+                 nullptr,
+                 (outer.right - outer.left - width) / 2 - 20,
+                 spec.top,
+                 width,
+                 spec.height,
+                 SWP_NOZORDER);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void TfrmMain::setControlImage(int index)
+{
+    m_controlImage = index;
+    InvalidateRect(control(ControlId::btnControl), nullptr, TRUE);
+}
+
+void TfrmMain::setMessage(const std::string& value)
+{
+    SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(toWide(value).c_str()));
+}
+
+void TfrmMain::setClock(const std::string& value)
+{
+    SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(value).c_str()));
+}
+
+void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& font)
+{
+    HWND label = control(ControlId::lblFullMarkText);
+    m_previewFont = std::make_unique<platform::GdiFont>(font);
+    m_previewColor = static_cast<COLORREF>(font.color & 0x00FFFFFF);
+    const std::wstring text = toWide(value);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_previewFont->get()), FALSE);
+    SetWindowTextW(label, text.c_str());
+    HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, m_previewFont->get());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    SetWindowPos(label,
+                 nullptr,
+                 4 - m_previewOffset,
+                 4,
+                 std::max(1, static_cast<int>(size.cx)),
+                 std::max(1, static_cast<int>(size.cy)),
+                 SWP_NOZORDER);
+    InvalidateRect(m_previewBox, nullptr, TRUE);
+}
+
+void TfrmMain::setPreviewScrollRange(int range)
+{
+    RECT client{};
+    GetClientRect(m_previewBox, &client);
+    m_previewRange = range;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+    info.nMin = 0;
+    info.nMax = std::max(range + 8, static_cast<int>(client.right));
+    info.nPage = static_cast<UINT>(client.right);
+    SetScrollInfo(m_previewBox, SB_HORZ, &info, TRUE);
+}
+
+void TfrmMain::showPage(int index)
+{
+    SendMessageW(m_pages, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    for (std::size_t i = 0; i < m_pageWindows.size(); ++i)
+        ShowWindow(m_pageWindows[i], static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
+}
+
+void TfrmMain::minimize()
+{
+    ShowWindow(m_window, SW_MINIMIZE);
+}
+
+bool TfrmMain::isShown() const
+{
+    return m_window && IsWindowVisible(m_window);
+}
+
+void TfrmMain::hideCompletely()
+{
+    ShowWindow(m_window, SW_HIDE);
+}
+
+void TfrmMain::showAndRaise()
+{
+    ShowWindow(m_window, IsIconic(m_window) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(m_window);
+}
+
+void TfrmMain::closeWindow()
+{
+    PostMessageW(m_window, WM_CLOSE, 0, 0);
+}
+
+void TfrmMain::wait(int milliseconds)
+{
+    processPendingEvents();
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void TfrmMain::processPendingEvents()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void TfrmMain::showError(const std::string& message)
+{
+    MessageBoxW(m_window, toWide(message).c_str(), L"Dravin", MB_OK | MB_ICONERROR);
+}
+
+bool TfrmMain::confirm(const std::string& question)
+{
+    return MessageBoxW(m_window, toWide(question).c_str(), L"确认", MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
+}
+
+std::optional<std::string> TfrmMain::chooseFolder()
+{
+    BROWSEINFOW browse{};
+    browse.hwndOwner = m_window;
+    browse.lpszTitle = L"选择目录";
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (!chosen)
+        return std::nullopt;
+    wchar_t path[MAX_PATH] = {};
+    const bool ok = SHGetPathFromIDListW(chosen, path);
+    CoTaskMemFree(chosen);
+    if (!ok)
+        return std::nullopt;
+    return toUtf8(path);
+}
+
+std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& current)
+{
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(current.pointSize, screenDpi(), 72);
+    font.lfWeight = current.styles.bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = current.styles.italic;
+    font.lfUnderline = current.styles.underline;
+    font.lfStrikeOut = current.styles.strikeOut;
+    font.lfCharSet = DEFAULT_CHARSET;
+    const std::wstring face = toWide(current.face).substr(0, LF_FACESIZE - 1);
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+
+    CHOOSEFONTW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = m_window;
+    dialog.lpLogFont = &font;
+    dialog.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+    dialog.rgbColors = static_cast<COLORREF>(current.color & 0x00FFFFFF);
+    if (!ChooseFontW(&dialog))
+        return std::nullopt;
+    engine::MarkFont chosen;
+    chosen.face = toUtf8(font.lfFaceName);
+    chosen.pointSize = dialog.iPointSize / 10;
+    chosen.styles.bold = font.lfWeight >= FW_BOLD;
+    chosen.styles.italic = font.lfItalic != 0;
+    chosen.styles.underline = font.lfUnderline != 0;
+    chosen.styles.strikeOut = font.lfStrikeOut != 0;
+    chosen.color = static_cast<engine::Color>(dialog.rgbColors);
+    return chosen;
+}
+
+std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)
+{
+    static COLORREF custom[16] = {};
+    CHOOSECOLORW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = m_window;
+    dialog.rgbResult = static_cast<COLORREF>(current & 0x00FFFFFF);
+    dialog.lpCustColors = custom;
+    dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorW(&dialog))
+        return std::nullopt;
+    return static_cast<engine::Color>(dialog.rgbResult);
+}
+
+} // namespace forms::win32

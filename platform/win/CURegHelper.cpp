@@ -1,0 +1,92 @@
+#include "CURegHelper.h"
+
+#include "WideText.h"
+#include "engine/Error.h"
+#include "engine/Utf8Path.h"
+
+#include <vector>
+
+#include <windows.h>
+
+namespace platform {
+
+bool WriteRegString(const std::string& keyPath, const std::string& name, const std::string& value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                        toWide(keyPath).c_str(),
+                        0,
+                        nullptr,
+                        0,
+                        KEY_SET_VALUE,
+                        nullptr,
+                        &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::wstring data = toWide(value);
+    const LONG result = RegSetValueExW(key,
+                                       toWide(name).c_str(),
+                                       0,
+                                       REG_SZ,
+                                       reinterpret_cast<const BYTE*>(data.c_str()),
+                                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+std::optional<std::string> ReadRegString(const std::string& keyPath, const std::string& name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, toWide(keyPath).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    const std::wstring wideName = toWide(name);
+    DWORD type = 0;
+    DWORD size = 0;
+    std::optional<std::string> value;
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key,
+                             wideName.c_str(),
+                             nullptr,
+                             &type,
+                             reinterpret_cast<BYTE*>(data.data()),
+                             &size) == ERROR_SUCCESS)
+            value = toUtf8(data.data());
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+bool DeleteRegValue(const std::string& keyPath, const std::string& name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, toWide(keyPath).c_str(), 0, KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    const LONG result = RegDeleteValueW(key, toWide(name).c_str());
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+std::string runCommandFor(const std::string& executable)
+{
+    if (executable.find(' ') == std::string::npos)
+        return executable;
+    return "\"" + executable + "\"";
+}
+
+bool RegistryAutostart::enable(const std::filesystem::path& executable)
+{
+    if (!WriteRegString(RunKeyPath, RunValueName, runCommandFor(engine::utf8Text(executable))))
+        throw engine::Error("写入注册表失败:" + std::string(RunKeyPath) + "\\" + RunValueName);
+    return true;
+}
+
+bool RegistryAutostart::disable()
+{
+    return DeleteRegValue(RunKeyPath, RunValueName);
+}
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Services.h"
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// String values under HKEY_CURRENT_USER. Each call opens the key, does one thing and closes it.
+// WriteRegString creates the key when missing and returns false when it cannot; ReadRegString
+// gives nullopt for a missing key or value; DeleteRegValue returns true only when a value was
+// removed.
+bool WriteRegString(const std::string& keyPath, const std::string& name, const std::string& value);
+std::optional<std::string> ReadRegString(const std::string& keyPath, const std::string& name);
+bool DeleteRegValue(const std::string& keyPath, const std::string& name);
+
+inline constexpr const char* RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr const char* RunValueName = "Plarvex";
+
+// The Run value's data: the path in quotes when it holds a space, so the system cannot run a
+// different program whose name is a prefix of it.
+std::string runCommandFor(const std::string& executable);
+
+// Start at log-on through the current user's Run key.
+class RegistryAutostart : public Autostart
+{
+public:
+    // Throws engine::Error when the value cannot be written.
+    bool enable(const std::filesystem::path& executable) override;
+    bool disable() override;
+};
+
+} // namespace platform

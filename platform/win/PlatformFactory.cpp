@@ -1,0 +1,21 @@
+#include "platform/PlatformFactory.h"
+
+#include "CURegHelper.h"
+#include "GdiScreenGrabber.h"
+#include "WinGlobalHotkeys.h"
+#include "WorkingSetTrimmer.h"
+
+namespace platform {
+
+PlatformServices createPlatformServices()
+{
+    PlatformServices services;
+    services.grabber = std::make_unique<GdiScreenGrabber>();
+    services.cursor = std::make_unique<GdiCursorSource>();
+    services.hotkeys = std::make_unique<WinGlobalHotkeys>();
+    services.autostart = std::make_unique<RegistryAutostart>();
+    services.trimmer = std::make_unique<WorkingSetTrimmer>();
+    return services;
+}
+
+} // namespace platform

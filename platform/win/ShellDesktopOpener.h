@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Services.h"
+
+namespace platform {
+
+// Opens the folder in Explorer.
+class ShellDesktopOpener : public DesktopOpener
+{
+public:
+    void openFolder(const std::string& path) override;
+};
+
+} // namespace platform

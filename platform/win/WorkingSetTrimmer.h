@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Services.h"
+
+namespace platform {
+
+// Asks the system to page out what the process does not use right now.
+class WorkingSetTrimmer : public MemoryTrimmer
+{
+public:
+    void trim() override;
+};
+
+} // namespace platform

@@ -1,0 +1,224 @@
+#include "engine/AtomicFile.h"
+#include "engine/Error.h"
+#include "engine/Utf8Path.h"
+#include "fakes/TempDir.h"
+#include "platform/FileAccess.h"
+#include "platform/win/CURegHelper.h"
+#include "platform/win/GdiScreenGrabber.h"
+#include "platform/win/GdiTextPainter.h"
+#include "platform/win/WinGlobalHotkeys.h"
+#include "platform/win/WinPaths.h"
+#include "platform/win/WinTimer.h"
+#include "support/IniHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include <windows.h>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const fs::path& path)
+{
+    return platform::readWholeFile(path).value_or("<missing>");
+}
+
+void pumpMessages(DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    MSG message;
+    while (GetTickCount64() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+} // namespace
+
+TEST(WinFiles, AtomicWriteReplacesAndLeavesNoTemporary)
+{
+    const fakes::TempDir dir;
+    const fs::path target = dir.path() / engine::utf8Path("截图 14：05：09.jpg");
+    engine::writeFileAtomic(target, std::string("old"));
+    engine::writeFileAtomic(target, std::string("new contents"));
+    EXPECT_EQ(readBytes(target), "new contents");
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+
+    EXPECT_THROW(engine::writeFileAtomic(dir.path() / "missing" / "a.jpg", std::string("x")),
+                 engine::Error);
+}
+
+TEST(WinFiles, SettingsLeftInOtherEncodingsReadAsUtf8)
+{
+    const fakes::TempDir dir;
+    support::SetExecutablePathSource([&] { return dir.path() / "dravin.exe"; });
+    const fs::path ini = dir.path() / "Config.ini";
+    EXPECT_EQ(support::ExeDir().back(), '\\');
+
+    // "[Main]\r\nMarkName=宋体\r\n" as UTF-16LE with its mark.
+    std::string utf16("\xFF\xFE", 2);
+    for (const wchar_t c : std::wstring(L"[Main]\r\nMarkName=\u5B8B\u4F53\r\n")) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    writeBytes(ini, utf16);
+    EXPECT_EQ(support::ReadIniString("Main", "MarkName", ""), "宋体");
+    // A write turns the file into UTF-8 and keeps the other keys.
+    EXPECT_TRUE(support::WriteIniString("Main", "Interval", "20"));
+    EXPECT_EQ(readBytes(ini), "[Main]\r\nMarkName=宋体\r\nInterval=20\r\n");
+
+    if (GetACP() == 936) {
+        writeBytes(ini, "[Main]\r\nMarkName=\xCB\xCE\xCC\xE5\r\n");
+        EXPECT_EQ(support::ReadIniString("Main", "MarkName", ""), "宋体");
+    }
+    support::SetExecutablePathSource({});
+}
+
+TEST(WinRegistry, RunValueRoundTripsAndIsQuotedWhenNeeded)
+{
+    EXPECT_EQ(runCommandFor("C:\\Dravin\\dravin.exe"), "C:\\Dravin\\dravin.exe");
+    EXPECT_EQ(runCommandFor("C:\\Program Files\\Dravin\\dravin.exe"),
+              "\"C:\\Program Files\\Dravin\\dravin.exe\"");
+
+    const auto saved = ReadRegString(RunKeyPath, RunValueName);
+    RegistryAutostart autostart;
+    EXPECT_TRUE(autostart.enable(engine::utf8Path("C:\\新 文件夹\\dravin.exe")));
+    EXPECT_EQ(ReadRegString(RunKeyPath, RunValueName), "\"C:\\新 文件夹\\dravin.exe\"");
+    EXPECT_TRUE(autostart.disable());
+    EXPECT_EQ(ReadRegString(RunKeyPath, RunValueName), std::nullopt);
+    EXPECT_FALSE(autostart.disable());
+    if (saved)
+        WriteRegString(RunKeyPath, RunValueName, *saved);
+}
+
+TEST(WinHotkeys, TakenComboIsReportedAndReleasedOnlyAfterAMove)
+{
+    WinGlobalHotkeys first;
+    WinGlobalHotkeys second;
+    const int id = first.addAtom("DravinTestShow");
+    EXPECT_EQ(first.addAtom("DravinTestShow"), id);
+    const int other = second.addAtom("DravinTestOther");
+
+    ASSERT_EQ(first.registerHotkey(id, 9), GlobalHotkeys::Result::Registered);
+    EXPECT_EQ(second.registerHotkey(other, 9), GlobalHotkeys::Result::Taken);
+    // Moving the id to F10 lets F9 go.
+    ASSERT_EQ(first.registerHotkey(id, 10), GlobalHotkeys::Result::Registered);
+    EXPECT_EQ(second.registerHotkey(other, 9), GlobalHotkeys::Result::Registered);
+    // A refused move keeps the old combination.
+    EXPECT_EQ(first.registerHotkey(id, 9), GlobalHotkeys::Result::Taken);
+    EXPECT_EQ(second.registerHotkey(other, 10), GlobalHotkeys::Result::Taken);
+    first.unregisterAll();
+    EXPECT_EQ(second.registerHotkey(other, 10), GlobalHotkeys::Result::Registered);
+
+    int pressed = 0;
+    second.onPressed = [&](int n) { pressed = n; };
+    SendMessageW(
+        second.window(), WM_HOTKEY, static_cast<WPARAM>(other), MAKELPARAM(MOD_CONTROL, VK_F10));
+    EXPECT_EQ(pressed, 10);
+}
+
+TEST(WinTimer, TicksThroughTheMessageLoopUntilStopped)
+{
+    WinTimer timer;
+    int ticks = 0;
+    timer.onTimeout = [&] { ++ticks; };
+    timer.start(30);
+    EXPECT_TRUE(timer.active());
+    pumpMessages(400);
+    EXPECT_GE(ticks, 3);
+    timer.stop();
+    EXPECT_FALSE(timer.active());
+    const int stoppedAt = ticks;
+    pumpMessages(100);
+    EXPECT_EQ(ticks, stoppedAt);
+}
+
+TEST(WinGdi, GrabReusesItsBufferAndTextLandsInsideItsExtent)
+{
+    GdiScreenGrabber grabber;
+    const ScreenRect rect = grabber.primaryRect();
+    ASSERT_GT(rect.width, 0);
+    const engine::FrameView first = grabber.grab();
+    EXPECT_EQ(first.width, rect.width);
+    EXPECT_EQ(first.height, rect.height);
+    EXPECT_EQ(grabber.grab().data, first.data);
+
+    std::vector<std::uint8_t> pixels(200 * 60 * 4, 0);
+    const engine::FrameView frame{ pixels.data(), 200, 60, 200 * 4 };
+    GdiTextPainter painter;
+    engine::MarkFont font;
+    font.face = "宋体";
+    font.pointSize = 18;
+    font.color = 0x000000FF; // red
+    const TextExtent extent = painter.measure("截屏 Ab", font);
+    EXPECT_GT(extent.width, 20);
+    EXPECT_GT(extent.height, 10);
+    painter.draw(frame, "截屏 Ab", font, 10, 5);
+    // Changed pixels: inside the measured box (plus the italic margin), and red.
+    int inside = 0;
+    int outside = 0;
+    int notRed = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.row(y) + x * 4;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                continue;
+            const bool inBox = x >= 10 - extent.height / 4 &&
+                               x < 10 + extent.width + extent.height / 4 && y >= 5 &&
+                               y < 5 + extent.height;
+            ++(inBox ? inside : outside);
+            notRed += p[0] != 0 || p[1] != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(notRed, 0);
+}
+
+TEST(WinGdi, PointerComesWithItsHotspotInside)
+{
+    // A program without a window shows no pointer of its own until it sets one.
+    ShowCursor(TRUE);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    GdiCursorSource source;
+    engine::CursorImage cursor;
+    if (!source.current(cursor))
+        GTEST_SKIP() << "no pointer shown";
+    EXPECT_GT(cursor.width, 0);
+    EXPECT_GE(cursor.xhot, 0);
+    EXPECT_LT(cursor.xhot, cursor.width);
+    EXPECT_LT(cursor.yhot, cursor.height);
+    int opaque = 0;
+    for (const std::uint32_t pixel : cursor.argb)
+        opaque += (pixel >> 24) > 0 ? 1 : 0;
+    EXPECT_GT(opaque, 0);
+}
+
+TEST(WinPaths, DefaultRootAndExecutable)
+{
+    const std::string root = defaultPictureRoot();
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(root.back(), '\\');
+    if (GetDriveTypeW(L"D:\\") == DRIVE_FIXED) {
+        EXPECT_EQ(root, "D:\\");
+    }
+    EXPECT_EQ(platform::executablePath().extension(), ".exe");
+    EXPECT_FALSE(platform::userConfigDir().empty());
+}
