@@ -5,6 +5,8 @@
 #include "engine/IniDocument.h"
 #include "support/IniHelper.h"
 
+#include "engine/Utf8Path.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -209,7 +211,9 @@ TEST_F(ActionsTest, FolderCommands)
     const fs::path outside = dir.path() / "outside";
     fs::create_directories(outside);
     std::ofstream(outside / "keep.jpg") << "keep";
-    fs::create_directory_symlink(outside, pictures / "2015-12-21" / "link");
+    // Windows needs a privilege for links; the rest of the test runs without one.
+    std::error_code noLink;
+    fs::create_directory_symlink(outside, pictures / "2015-12-21" / "link", noLink);
 
     logic.btnOpenRootFolderClick();
     logic.btnOpenTodayFolderClick();

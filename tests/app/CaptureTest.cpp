@@ -3,6 +3,8 @@
 
 #include "app/MainLogic.h"
 
+#include "engine/Utf8Path.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,14 +46,14 @@ TEST_F(CaptureTest, ManualCaptureSavesTodaysPictureAndOpensTheFolder)
     logic.run([&] { logic.btnCapClick(); });
 
     ASSERT_TRUE(rig.view.errors.empty()) << rig.view.errors[0];
-    const fs::path picture = today() / "14：05：09.jpg";
+    const fs::path picture = today() / engine::utf8Path("14：05：09.jpg");
     ASSERT_TRUE(fs::exists(picture));
     EXPECT_EQ(fileStart(picture, 3), "\xFF\xD8\xFF");
     EXPECT_TRUE(rig.view.minimized);
     EXPECT_EQ(rig.view.message, " 截屏成功 (时间: 14:05:09)");
     // The root ends in "/", so the folder path holds a doubled separator, as files accept.
     ASSERT_EQ(rig.opener.opened.size(), 1u);
-    EXPECT_EQ(rig.opener.opened[0], (dir.path() / "Pictures").string() + "//2015-12-21/");
+    EXPECT_EQ(rig.opener.opened[0], engine::utf8Text(dir.path() / "Pictures") + "//2015-12-21/");
     // The manual capture leaves the schedule alone.
     EXPECT_EQ(logic.FLastCapTime(), engine::NoTimeSentinel);
     EXPECT_EQ(rig.view.countdown, "15");
@@ -70,7 +72,7 @@ TEST_F(CaptureTest, ExtensionNamesTheFormatWritten)
         logic.FPicTime = rig.clock.now();
         logic.run([&] { logic.CaptureScreen(); });
         const fs::path picture =
-            today() / ("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
+            today() / engine::utf8Path("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
         EXPECT_EQ(fileStart(picture, magic.size()), magic) << index;
     }
 }
@@ -95,7 +97,7 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
         { "a file where the folder goes",
           [](app::MainLogic& logic, const fs::path& folder) {
               std::ofstream(folder / "blocker") << "x";
-              logic.applyText(ControlId::edtRootSavePath, (folder / "blocker").string());
+              logic.applyText(ControlId::edtRootSavePath, engine::utf8Text(folder / "blocker"));
           },
           "创建目录失败:" },
         { "quality emptied",
@@ -125,7 +127,8 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
         EXPECT_EQ(rig.view.errors[0].rfind(c.errorStart, 0), 0u)
             << c.what << ": " << rig.view.errors[0];
         EXPECT_TRUE(rig.view.message.empty()) << c.what;
-        EXPECT_FALSE(fs::exists(dir.path() / "Pictures" / "2015-12-21" / "14：05：09.jpg"))
+        EXPECT_FALSE(
+            fs::exists(dir.path() / "Pictures" / "2015-12-21" / engine::utf8Path("14：05：09.jpg")))
             << c.what;
     }
 }
@@ -142,21 +145,21 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
     EXPECT_EQ(shown.front(), "14");
     EXPECT_EQ(shown[13], "1");
     EXPECT_EQ(shown.back(), "15");
-    EXPECT_TRUE(fs::exists(today() / "14：05：24.jpg"));
+    EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：24.jpg")));
 
     for (int tick = 0; tick < 15; ++tick) {
         rig.clock.advanceMs(1000);
         rig.intervalTimer.fire();
     }
     // Exactly 15 s after the first name, though that picture was taken 0.3 s late.
-    EXPECT_TRUE(fs::exists(today() / "14：05：39.jpg"));
+    EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：39.jpg")));
     EXPECT_TRUE(rig.view.errors.empty());
 }
 
 TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
 {
     std::ofstream(dir.path() / "blocker") << "x";
-    logic.applyText(ControlId::edtRootSavePath, (dir.path() / "blocker").string());
+    logic.applyText(ControlId::edtRootSavePath, engine::utf8Text(dir.path() / "blocker"));
     logic.applyText(ControlId::edtInterval, "1");
     // While the first box is open the timer keeps ticking (a modal loop runs timers).
     int nested = 0;
@@ -184,7 +187,7 @@ TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
     rig.intervalTimer.fire();
     const std::string countdown = rig.view.countdown;
     rig.hotkeys.onPressed(4);
-    EXPECT_TRUE(fs::exists(today() / "14：05：12.jpg"));
+    EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：12.jpg")));
     EXPECT_EQ(rig.view.countdown, countdown);
     EXPECT_EQ(logic.FLastCapTime(), engine::NoTimeSentinel);
     EXPECT_TRUE(rig.view.shown);

@@ -4,6 +4,8 @@
 #include "app/MainLogic.h"
 #include "support/IniHelper.h"
 
+#include "engine/Utf8Path.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,7 +31,7 @@ TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
 {
     logic.run([&] { logic.FormCreate(); });
 
-    const std::string root = (dir.path() / "Pictures").string() + "/";
+    const std::string root = engine::utf8Text(dir.path() / "Pictures") + "/";
     EXPECT_EQ(rig.configText(),
               "[Main]\n"
               "RootSavePath=" +
@@ -124,7 +126,7 @@ TEST_F(StartupTest, BadValueStopsLoadingThereAndIsReported)
     ASSERT_EQ(rig.view.errors.size(), 1u);
     EXPECT_NE(rig.view.errors[0].find("abc"), std::string::npos);
     // Step 1 ran, step 3 did not; nor did the hotkey registrations at the end.
-    EXPECT_EQ(logic.FRootPath, (dir.path() / "Pictures").string() + "/");
+    EXPECT_EQ(logic.FRootPath, engine::utf8Text(dir.path() / "Pictures") + "/");
     EXPECT_EQ(rig.view.text(ControlId::edtInterval), "10");
     EXPECT_TRUE(rig.hotkeys.held.empty());
     EXPECT_TRUE(rig.timeTimer.running);

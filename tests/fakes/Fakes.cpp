@@ -1,5 +1,6 @@
 #include "Fakes.h"
 
+#include "engine/Utf8Path.h"
 #include "support/IniHelper.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ app::MainServices Rig::services()
              clearMemoryTimer,
              engine::FormatSettings{},
              folder / "bin" / "dravin",
-             (folder / "Pictures").string() + "/",
+             engine::utf8Text(folder / "Pictures") + "/",
              '/' };
 }
 
