@@ -23,23 +23,27 @@ ini="$work/bin/Config.ini"
 today=$(date +%F)
 
 start() {
+    # Registering a hotkey writes its key, so their return shows both combinations are held.
+    [ -f "$ini" ] && sed -i '/^HotKey/d' "$ini"
     "$work/bin/dravin" >"$work/log" 2>&1 &
     pid=$!
-    # The window shows once start-up, hotkey registration included, is over.
     for _ in $(seq 1 100); do
-        if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
-            sleep 0.3
+        if [ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] &&
+            xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
             return 0
         fi
         sleep 0.1
     done
     cat "$work/log" >&2
-    fail "the program did not finish starting"
+    [ -f "$ini" ] && cat "$ini" >&2
+    fail "the program did not finish starting (window shown, both hotkeys registered)"
 }
 stop() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     pid=""
+    # The server drops a closed client's grabs once it notices the closed connection.
+    sleep 0.5
 }
 pictures() { find "$work/home/Pictures/$today" -name '*.jpg' 2>/dev/null | sort; }
 
