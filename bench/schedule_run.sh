@@ -53,5 +53,5 @@ done | awk '{ d = $1 - $2; if (d < 0) d = -d; printf "%.3f\n", d }' | sort -n | 
     { v[NR] = $1 }
     END {
         printf "pictures: %d\n", NR
-        printf "write time minus name: median %.3f s, maximum %.3f s\n", v[int((NR + 1) / 2)], v[NR]
+        printf "write time minus name: minimum %.3f s, median %.3f s, maximum %.3f s\n", v[1], v[int((NR + 1) / 2)], v[NR]
     }'
