@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -177,6 +178,11 @@ void TfrmMain::FormCreate()
         });
         // Events that arrived while the window was being built wait in the client's queue.
         queueHotkeyDispatch();
+        // A press that some other call read into the client's queue leaves the descriptor
+        // quiet; a cheap look every second makes sure it is still handled.
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&hotkeys] { hotkeys.dispatchPending(); });
+        poll->start(1000);
     }
 }
 
