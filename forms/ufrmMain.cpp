@@ -46,7 +46,7 @@ QString rgb(unsigned bgr)
         .arg((bgr >> 16) & 0xFF);
 }
 
-// A dark, garnet-tinted look: black edits and lists, grey texts.
+// A dark, wine-red look: black edits and lists, grey texts.
 QString darkStyleSheet()
 {
     const QString text = rgb(app::EditTextColor);
