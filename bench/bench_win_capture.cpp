@@ -1,0 +1,314 @@
+// The capture pipeline on Windows, stage by stage at the screen's size: the BitBlt grab, the
+// pointer, the watermark text, the JPEG encode at quality 90, the atomic write, the stages back
+// to back, and the window logic's whole CaptureScreen. A detailed picture (gradients, noise,
+// text) covers the screen while it runs, so the encoder sees a realistic desktop.
+#include "app/MainLogic.h"
+#include "engine/AtomicFile.h"
+#include "engine/CursorImage.h"
+#include "engine/PictureEncoder.h"
+#include "engine/Utf8Path.h"
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+#include "platform/win/GdiScreenGrabber.h"
+#include "platform/win/GdiTextPainter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+std::unique_ptr<fakes::TempDir> g_dir;
+const std::string g_markText = "Dravin 2026-12-13 09:30:00 好极了！";
+
+// ---- the cover window --------------------------------------------------------------------
+
+struct Cover
+{
+    HBITMAP bitmap = nullptr;
+    int width = 0;
+    int height = 0;
+};
+Cover g_cover;
+
+HBITMAP detailedPicture(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return nullptr;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    const auto at = [&](int x, int y) -> std::uint32_t& {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    };
+    // A diagonal gradient through three colours, then one noisy pixel in forty.
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double t = (static_cast<double>(x) / width + static_cast<double>(y) / height) / 2;
+            const auto mix = [t](int a, int b, int c) {
+                const double v = t < 0.5 ? a + (b - a) * t * 2 : b + (c - b) * (t - 0.5) * 2;
+                return static_cast<std::uint32_t>(v);
+            };
+            at(x, y) = mix(90, 40, 90) | mix(40, 120, 160) << 8 | mix(20, 200, 30) << 16;
+        }
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < width * height / 40; ++i) {
+        const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(height));
+        at(x, y) = random() & 0xFFFFFF;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HFONT font = CreateFontW(-14,
+                             0,
+                             0,
+                             0,
+                             FW_NORMAL,
+                             FALSE,
+                             FALSE,
+                             FALSE,
+                             DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY,
+                             DEFAULT_PITCH,
+                             L"宋体");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    for (int y = 20; y < height; y += 18) {
+        std::wstring line;
+        for (int i = 0; i < 3; ++i) {
+            line += L"截屏 capture " + std::to_wstring(y) +
+                    L" — The quick brown fox 自动定时 0123456789 jumps over the lazy dog; "
+                    L"水印设置 全局热键 更多选项 ";
+        }
+        TextOutW(dc, 10, y, line.c_str(), static_cast<int>(line.size()));
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+LRESULT CALLBACK coverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, g_cover.bitmap);
+        BitBlt(dc, 0, 0, g_cover.width, g_cover.height, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND showCover()
+{
+    g_cover.width = GetSystemMetrics(SM_CXSCREEN);
+    g_cover.height = GetSystemMetrics(SM_CYSCREEN);
+    g_cover.bitmap = detailedPicture(g_cover.width, g_cover.height);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = coverProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"DravinBenchCover";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST,
+                                  windowClass.lpszClassName,
+                                  L"",
+                                  WS_POPUP | WS_VISIBLE,
+                                  0,
+                                  0,
+                                  g_cover.width,
+                                  g_cover.height,
+                                  nullptr,
+                                  nullptr,
+                                  windowClass.hInstance,
+                                  nullptr);
+    UpdateWindow(window);
+    // Let the window reach the screen before the first grab.
+    const ULONGLONG until = GetTickCount64() + 500;
+    while (GetTickCount64() < until) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(20);
+    }
+    return window;
+}
+
+// ---- the stages --------------------------------------------------------------------------
+
+struct Pipeline
+{
+    platform::GdiScreenGrabber grabber;
+    platform::GdiCursorSource cursor;
+    platform::GdiTextPainter painter;
+    engine::PictureEncoder encoder;
+    std::vector<std::uint8_t> encoded;
+    engine::MarkFont font{ "宋体", 18, {}, 0x0000FF };
+};
+
+void BM_Grab(benchmark::State& state)
+{
+    Pipeline p;
+    engine::FrameView frame;
+    for (auto _ : state) {
+        frame = p.grabber.grab();
+        benchmark::DoNotOptimize(frame.data);
+    }
+    state.counters["width"] = frame.width;
+    state.counters["height"] = frame.height;
+}
+
+void BM_Pointer(benchmark::State& state)
+{
+    Pipeline p;
+    const engine::FrameView frame = p.grabber.grab();
+    engine::CursorImage image;
+    bool shown = false;
+    for (auto _ : state) {
+        shown = p.cursor.current(image);
+        if (shown)
+            engine::blendCursor(frame, image);
+    }
+    state.counters["shown"] = shown ? 1 : 0;
+}
+
+void BM_Watermark(benchmark::State& state)
+{
+    Pipeline p;
+    const engine::FrameView frame = p.grabber.grab();
+    for (auto _ : state) {
+        const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
+        p.painter.draw(frame, g_markText, p.font, 10, frame.height - extent.height - 10);
+    }
+}
+
+void BM_Encode(benchmark::State& state)
+{
+    Pipeline p;
+    const engine::FrameView frame = p.grabber.grab();
+    for (auto _ : state)
+        p.encoder.encodeJpeg(frame, 90, p.encoded);
+    state.counters["bytes"] = static_cast<double>(p.encoded.size());
+}
+
+void BM_AtomicWrite(benchmark::State& state)
+{
+    Pipeline p;
+    p.encoder.encodeJpeg(p.grabber.grab(), 90, p.encoded);
+    const auto path = g_dir->path() / "atomic.jpg";
+    for (auto _ : state)
+        engine::writeFileAtomic(path, p.encoded);
+}
+
+// The stages back to back, as the capture runs them, without the window logic.
+void BM_StagesInSequence(benchmark::State& state)
+{
+    Pipeline p;
+    engine::CursorImage image;
+    const auto folder = g_dir->path() / "sequence";
+    for (auto _ : state) {
+        const engine::FrameView frame = p.grabber.grab();
+        if (p.cursor.current(image))
+            engine::blendCursor(frame, image);
+        const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
+        p.painter.draw(frame, g_markText, p.font, 10, frame.height - extent.height - 10);
+        engine::ensureFolder(engine::utf8Text(folder));
+        p.encoder.encodeJpeg(frame, 90, p.encoded);
+        engine::writeFileAtomic(folder / "picture.jpg", p.encoded);
+    }
+}
+
+// The window logic's CaptureScreen with the real grabber, pointer and painter.
+void BM_CaptureScreen(benchmark::State& state)
+{
+    Pipeline p;
+    fakes::TempDir dir;
+    fakes::Rig rig(dir.path());
+    app::MainServices services = rig.services();
+    app::MainServices real{ p.grabber,
+                            p.cursor,
+                            rig.hotkeys,
+                            rig.autostart,
+                            rig.trimmer,
+                            rig.opener,
+                            p.painter,
+                            rig.clock,
+                            rig.intervalTimer,
+                            rig.timeTimer,
+                            rig.clearMemoryTimer,
+                            services.format,
+                            services.executable,
+                            engine::utf8Text(dir.path() / "Pictures") + "\\",
+                            '\\' };
+    app::MainLogic logic(rig.view, real);
+    logic.run([&] { logic.FormCreate(); });
+    for (auto _ : state) {
+        logic.FPicTime = rig.clock.now();
+        logic.CaptureScreen();
+    }
+    if (!rig.view.errors.empty())
+        state.SkipWithError(rig.view.errors.front().c_str());
+}
+
+void registerAll()
+{
+    for (auto* bench : {
+             benchmark::RegisterBenchmark("stage/BitBlt grab", BM_Grab),
+             benchmark::RegisterBenchmark("stage/pointer", BM_Pointer),
+             benchmark::RegisterBenchmark("stage/watermark", BM_Watermark),
+             benchmark::RegisterBenchmark("stage/encode q90", BM_Encode),
+             benchmark::RegisterBenchmark("stage/atomic write", BM_AtomicWrite),
+             benchmark::RegisterBenchmark("stages in sequence", BM_StagesInSequence),
+             benchmark::RegisterBenchmark("CaptureScreen", BM_CaptureScreen),
+         }) {
+        bench->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.5)
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_dir = std::make_unique<fakes::TempDir>();
+    HWND cover = showCover();
+    std::printf("screen %dx%d\n", g_cover.width, g_cover.height);
+
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    DestroyWindow(cover);
+    DeleteObject(g_cover.bitmap);
+    g_dir.reset();
+    return 0;
+}
