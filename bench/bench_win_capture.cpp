@@ -132,6 +132,8 @@ HWND showCover()
     windowClass.lpfnWndProc = coverProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"DravinBenchCover";
+    // The pointer over the cover shows this arrow, so the pointer stage has one to draw.
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&windowClass);
     HWND window = CreateWindowExW(WS_EX_TOPMOST,
                                   windowClass.lpszClassName,
@@ -146,6 +148,7 @@ HWND showCover()
                                   windowClass.hInstance,
                                   nullptr);
     UpdateWindow(window);
+    SetCursorPos(g_cover.width / 2, g_cover.height / 2);
     // Let the window reach the screen before the first grab.
     const ULONGLONG until = GetTickCount64() + 500;
     while (GetTickCount64() < until) {
