@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Windows leg of the tests: installs the cross tools and Wine, builds the win64 and win32
+# presets with warnings as errors, and runs the 64-bit tests and the end-to-end test under
+# Wine on an Xvfb of their own, in a fresh prefix.
+#
+# When the tools cannot be installed the leg says why and is skipped (exit 0), except in CI
+# (CI set, or DRAVIN_REQUIRE_WINDOWS=1), where a skipped leg is a failure.
+# DRAVIN_WIN_BUILD_PREFIX moves the build folders (default <root>/build/ → build/win64, win32).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${DRAVIN_WIN_BUILD_PREFIX:-$root/build/}
+started=$SECONDS
+
+required=0
+if [ -n "${CI:-}" ] || [ "${DRAVIN_REQUIRE_WINDOWS:-0}" = 1 ]; then
+    required=1
+fi
+skip()
+{
+    echo "Windows leg skipped: $*" >&2
+    if [ $required -eq 1 ]; then
+        echo "Windows leg required here (CI or DRAVIN_REQUIRE_WINDOWS=1): failing" >&2
+        exit 1
+    fi
+    exit 0
+}
+
+echo "== Windows leg: tools and target libraries"
+log=$(mktemp /tmp/dravin-win-deps.XXXXXX)
+if ! "$root/scripts/install-deps-windows.sh" >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    rm -f "$log"
+    skip "scripts/install-deps-windows.sh failed (output above)"
+fi
+cat "$log"
+rm -f "$log"
+for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine Xvfb xdotool; do
+    command -v "$tool" >/dev/null || skip "$tool is missing after the install"
+done
+
+echo "== Windows leg: build win64 and win32"
+for preset in win64 win32; do
+    cmake --preset "$preset" -S "$root" -B "$build$preset" >/dev/null
+    cmake --build "$build$preset" -j2
+done
+
+echo "== Windows leg: 64-bit tests under Wine"
+work=$(mktemp -d /tmp/dravin-win-test.XXXXXX)
+cleanup()
+{
+    WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
+    "$root/tests/xvfb.sh" stop "$work/x" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+"$root/tests/xvfb.sh" start "$work/x" >/dev/null
+DISPLAY=$(cat "$work/x/display")
+export DISPLAY WINEPREFIX=$work/prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's background services must not inherit CTest's output pipe: start them here.
+wine wineboot -i </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+# The formatting check already ran in the Linux leg.
+(cd "$build"win64 && ctest --output-on-failure -j2 -LE lint "$@")
+echo "== Windows leg passed in $((SECONDS - started)) s"
