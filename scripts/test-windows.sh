@@ -26,14 +26,9 @@ skip()
 }
 
 echo "== Windows leg: tools and target libraries"
-log=$(mktemp /tmp/dravin-win-deps.XXXXXX)
-if ! "$root/scripts/install-deps-windows.sh" >"$log" 2>&1; then
-    tail -n 30 "$log" >&2
-    rm -f "$log"
+if ! "$root/scripts/install-deps-windows.sh"; then
     skip "scripts/install-deps-windows.sh failed (output above)"
 fi
-cat "$log"
-rm -f "$log"
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine Xvfb xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing after the install"
 done

@@ -29,7 +29,6 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 cp "$exe" "$work/app/dravin.exe"
 (cd "$work/app" && setsid wine dravin.exe </dev/null >"$work/dravin.log" 2>&1 &)
 
-
 wait_for() # seconds, command...
 {
     local limit=$1
