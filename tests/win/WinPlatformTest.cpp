@@ -194,13 +194,35 @@ TEST(WinGdi, GrabReusesItsBufferAndTextLandsInsideItsExtent)
 
 TEST(WinGdi, PointerComesWithItsHotspotInside)
 {
-    // A program without a window shows no pointer of its own until it sets one.
-    ShowCursor(TRUE);
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    // The pointer shows a program's cursor only over one of its windows: put it over one
+    // whose class shows the arrow.
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"DravinPointerTest";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST,
+                                  windowClass.lpszClassName,
+                                  L"",
+                                  WS_POPUP | WS_VISIBLE,
+                                  0,
+                                  0,
+                                  200,
+                                  200,
+                                  nullptr,
+                                  nullptr,
+                                  windowClass.hInstance,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    SetCursorPos(100, 100);
+    pumpMessages(300);
     GdiCursorSource source;
     engine::CursorImage cursor;
-    if (!source.current(cursor))
+    if (!source.current(cursor)) {
+        DestroyWindow(window);
         GTEST_SKIP() << "no pointer shown";
+    }
     EXPECT_GT(cursor.width, 0);
     EXPECT_GE(cursor.xhot, 0);
     EXPECT_LT(cursor.xhot, cursor.width);
@@ -209,6 +231,7 @@ TEST(WinGdi, PointerComesWithItsHotspotInside)
     for (const std::uint32_t pixel : cursor.argb)
         opaque += (pixel >> 24) > 0 ? 1 : 0;
     EXPECT_GT(opaque, 0);
+    DestroyWindow(window);
 }
 
 TEST(WinPaths, DefaultRootAndExecutable)
