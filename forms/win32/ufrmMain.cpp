@@ -25,7 +25,7 @@ constexpr const wchar_t* MainClass = L"TfrmMain";
 constexpr const wchar_t* ContainerClass = L"DravinContainer";
 constexpr int FirstCommand = 1000;
 
-// A dark, garnet-tinted look: black edits and lists, grey texts.
+// A dark, wine-red look: black edits and lists, grey texts.
 constexpr COLORREF FormColor = RGB(0x2a, 0x1c, 0x1f);
 constexpr COLORREF PageColor = RGB(0x33, 0x23, 0x2a);
 
