@@ -252,23 +252,7 @@ void BM_CaptureScreen(benchmark::State& state)
     Pipeline p;
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
-    app::MainServices services = rig.services();
-    app::MainServices real{ p.grabber,
-                            p.cursor,
-                            rig.hotkeys,
-                            rig.autostart,
-                            rig.trimmer,
-                            rig.opener,
-                            p.painter,
-                            rig.clock,
-                            rig.intervalTimer,
-                            rig.timeTimer,
-                            rig.clearMemoryTimer,
-                            services.format,
-                            services.executable,
-                            engine::utf8Text(dir.path() / "Pictures") + "\\",
-                            '\\' };
-    app::MainLogic logic(rig.view, real);
+    app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter, '\\'));
     logic.run([&] { logic.FormCreate(); });
     for (auto _ : state) {
         logic.FPicTime = rig.clock.now();

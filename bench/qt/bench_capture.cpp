@@ -75,6 +75,27 @@ void BM_BareShmGrab(benchmark::State& state)
     state.counters["width"] = frame.width;
 }
 
+// One plain libjpeg-turbo encode at quality 90 into a growing memory buffer.
+void bareEncode(jpeg_compress_struct& cinfo,
+                const engine::FrameView& frame,
+                unsigned char*& buffer,
+                unsigned long& size)
+{
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(frame.width);
+    cinfo.image_height = static_cast<JDIMENSION>(frame.height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = frame.row(static_cast<int>(cinfo.next_scanline));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+}
+
 void BM_BareJpegEncode(benchmark::State& state)
 {
     platform::X11ScreenGrabber grabber(g_display);
@@ -86,19 +107,7 @@ void BM_BareJpegEncode(benchmark::State& state)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     for (auto _ : state) {
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = static_cast<JDIMENSION>(frame.width);
-        cinfo.image_height = static_cast<JDIMENSION>(frame.height);
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_EXT_BGRX;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = frame.row(static_cast<int>(cinfo.next_scanline));
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
+        bareEncode(cinfo, frame, buffer, size);
     }
     state.counters["bytes"] = static_cast<double>(size);
     jpeg_destroy_compress(&cinfo);
@@ -134,19 +143,7 @@ void BM_BareInSequence(benchmark::State& state)
     const auto path = g_dir->path() / "bare-sequence.jpg";
     for (auto _ : state) {
         const engine::FrameView frame = grabber.grab();
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = static_cast<JDIMENSION>(frame.width);
-        cinfo.image_height = static_cast<JDIMENSION>(frame.height);
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_EXT_BGRX;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = frame.row(static_cast<int>(cinfo.next_scanline));
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
+        bareEncode(cinfo, frame, buffer, size);
         std::FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(buffer, 1, size, file);
         std::fclose(file);
@@ -244,23 +241,7 @@ void BM_CaptureScreen(benchmark::State& state)
     Pipeline p;
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
-    app::MainServices services = rig.services();
-    app::MainServices real{ p.grabber,
-                            p.cursor,
-                            rig.hotkeys,
-                            rig.autostart,
-                            rig.trimmer,
-                            rig.opener,
-                            p.painter,
-                            rig.clock,
-                            rig.intervalTimer,
-                            rig.timeTimer,
-                            rig.clearMemoryTimer,
-                            services.format,
-                            services.executable,
-                            services.defaultRoot,
-                            '/' };
-    app::MainLogic logic(rig.view, real);
+    app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter));
     logic.run([&] { logic.FormCreate(); });
     for (auto _ : state) {
         logic.FPicTime = rig.clock.now();
@@ -277,22 +258,7 @@ void BM_PreviewRebuild(benchmark::State& state)
     Pipeline p;
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
-    app::MainServices services = rig.services();
-    forms::TfrmMain window(app::MainServices{ p.grabber,
-                                              p.cursor,
-                                              rig.hotkeys,
-                                              rig.autostart,
-                                              rig.trimmer,
-                                              rig.opener,
-                                              p.painter,
-                                              rig.clock,
-                                              rig.intervalTimer,
-                                              rig.timeTimer,
-                                              rig.clearMemoryTimer,
-                                              services.format,
-                                              services.executable,
-                                              services.defaultRoot,
-                                              '/' });
+    forms::TfrmMain window(rig.services(p.grabber, p.cursor, p.painter));
     window.show();
     QApplication::processEvents();
     int typed = 0;

@@ -125,21 +125,29 @@ Rig::~Rig()
 
 app::MainServices Rig::services()
 {
-    return { grabber,
-             cursor,
+    return services(grabber, cursor, painter);
+}
+
+app::MainServices Rig::services(platform::ScreenGrabber& screen,
+                                platform::CursorSource& pointer,
+                                platform::TextPainter& text,
+                                char separator)
+{
+    return { screen,
+             pointer,
              hotkeys,
              autostart,
              trimmer,
              opener,
-             painter,
+             text,
              clock,
              intervalTimer,
              timeTimer,
              clearMemoryTimer,
              engine::FormatSettings{},
              folder / "bin" / "dravin",
-             engine::utf8Text(folder / "Pictures") + "/",
-             '/' };
+             engine::utf8Text(folder / "Pictures") + separator,
+             separator };
 }
 
 std::string Rig::configText() const

@@ -212,6 +212,12 @@ struct Rig
     explicit Rig(const std::filesystem::path& folder);
     ~Rig();
     app::MainServices services();
+    // The same, with real screen, pointer and text adapters in place of the fakes (benchmarks),
+    // and the given path separator.
+    app::MainServices services(platform::ScreenGrabber& screen,
+                               platform::CursorSource& pointer,
+                               platform::TextPainter& text,
+                               char separator = '/');
     std::string configText() const;
 
     std::filesystem::path folder;
