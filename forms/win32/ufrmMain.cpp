@@ -1,5 +1,6 @@
 #include "ufrmMain.h"
 
+#include "WindowOwner.h"
 #include "ufrmBigImg.h"
 
 #include "platform/win/WideText.h"
@@ -381,12 +382,7 @@ void TfrmMain::buildControls()
 
 LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(
-            window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<TfrmMain>(window, message, lParam);
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
     return self->handle(window, message, wParam, lParam);
@@ -394,12 +390,7 @@ LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, 
 
 LRESULT CALLBACK TfrmMain::containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(
-            window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<TfrmMain>(window, message, lParam);
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
