@@ -111,7 +111,7 @@ enum class ControlId
     sStatusBar1,
 };
 
-struct ControlSpec
+struct ControlDef
 {
     ControlId id;
     std::string_view name;
@@ -133,8 +133,8 @@ struct ControlSpec
     ControlId buddy = ControlId::frmMain;
 };
 
-std::span<const ControlSpec> mainFormControls();
-const ControlSpec& controlSpec(ControlId id);
+std::span<const ControlDef> mainFormControls();
+const ControlDef& controlDef(ControlId id);
 
 // The picture type list's items; the index is what the settings file stores.
 std::span<const std::string_view> pictureTypeItems();

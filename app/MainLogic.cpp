@@ -3,12 +3,12 @@
 #include "FolderTools.h"
 #include "support/IniHelper.h"
 
-#include "engine/AtomicFile.h"
 #include "engine/CursorImage.h"
 #include "engine/Error.h"
 #include "engine/PicturePath.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -53,9 +53,9 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     : m_view(view)
     , m_services(std::move(services))
 {
-    for (const ControlSpec& spec : mainFormControls()) {
-        if (spec.kind == ControlKind::UpDown) {
-            m_upDownPositions.emplace_back(spec.id, engine::strToInt(spec.initial));
+    for (const ControlDef& def : mainFormControls()) {
+        if (def.kind == ControlKind::UpDown) {
+            m_upDownPositions.emplace_back(def.id, engine::strToInt(def.initial));
         }
     }
     m_services.clearMemoryTimer.onTimeout = [this] { run([this] { tmrClearMemoryTimer(); }); };
@@ -204,7 +204,7 @@ void MainLogic::CaptureScreen()
     m_services.painter.draw(frame, FMarkText, m_markFont, FMarkLeft, FMarkTop);
 
     BuildTodayPath();
-    engine::ensureFolder(FPicPath);
+    platform::ensureFolder(FPicPath);
     FPicPath += name;
 
     const int quality = engine::strToInt(m_view.text(ControlId::edtPicQuality));
@@ -212,7 +212,7 @@ void MainLogic::CaptureScreen()
         FJpeg = std::make_unique<engine::PictureEncoder>();
     }
     FJpeg->encode(engine::pictureTypeForExtension(extension), frame, quality, m_encoded);
-    engine::writeFileAtomic(engine::utf8Path(FPicPath), m_encoded);
+    platform::writeFileAtomic(engine::utf8Path(FPicPath), m_encoded);
 
     m_view.setMessage(" 截屏成功 (时间: " +
                       engine::formatDateTime(m_services.format.longTimeFormat,
@@ -668,10 +668,10 @@ int MainLogic::upDownPosition(ControlId upDown) const
 
 void MainLogic::setUpDownPosition(ControlId upDown, int position)
 {
-    const ControlSpec& spec = controlSpec(upDown);
+    const ControlDef& def = controlDef(upDown);
     for (auto& [id, current] : m_upDownPositions) {
         if (id == upDown) {
-            current = std::clamp(position, spec.minimum, spec.maximum);
+            current = std::clamp(position, def.minimum, def.maximum);
         }
     }
 }
@@ -680,13 +680,13 @@ void MainLogic::upDownClick(ControlId upDown, int step)
 {
     // Like the system's up-down control, the arrows start from the edit's number when it
     // holds one, else from their own position.
-    const ControlSpec& spec = controlSpec(upDown);
-    const int from = engine::tryStrToInt(m_view.text(spec.buddy)).value_or(upDownPosition(upDown));
+    const ControlDef& def = controlDef(upDown);
+    const int from = engine::tryStrToInt(m_view.text(def.buddy)).value_or(upDownPosition(upDown));
     const long long next = std::clamp(static_cast<long long>(from) + step,
-                                      static_cast<long long>(spec.minimum),
-                                      static_cast<long long>(spec.maximum));
+                                      static_cast<long long>(def.minimum),
+                                      static_cast<long long>(def.maximum));
     setUpDownPosition(upDown, static_cast<int>(next));
-    applyText(spec.buddy, std::to_string(next));
+    applyText(def.buddy, std::to_string(next));
 }
 
 } // namespace app

@@ -8,9 +8,11 @@
 #include "engine/DateTimeFormat.h"
 #include "engine/PictureEncoder.h"
 #include "engine/Watermark.h"
+#include "platform/Autostart.h"
+#include "platform/DesktopOpener.h"
 #include "platform/GlobalHotkeys.h"
+#include "platform/MemoryTrimmer.h"
 #include "platform/ScreenGrabber.h"
-#include "platform/Services.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
 

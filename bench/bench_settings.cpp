@@ -1,6 +1,6 @@
 #include "support/IniHelper.h"
 
-#include "platform/Services.h"
+#include "platform/Paths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,13 @@
 // to back, and the window logic's whole CaptureScreen. A detailed picture (gradients, noise,
 // text) covers the screen while it runs, so the encoder sees a realistic desktop.
 #include "app/MainLogic.h"
-#include "engine/AtomicFile.h"
 #include "engine/CursorImage.h"
 #include "engine/PictureEncoder.h"
 #include "engine/Utf8Path.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
+#include "platform/AtomicFile.h"
+#include "platform/win/GdiCursorSource.h"
 #include "platform/win/GdiScreenGrabber.h"
 #include "platform/win/GdiTextPainter.h"
 
@@ -225,7 +226,7 @@ void BM_AtomicWrite(benchmark::State& state)
     p.encoder.encodeJpeg(p.grabber.grab(), 90, p.encoded);
     const auto path = g_dir->path() / "atomic.jpg";
     for (auto _ : state)
-        engine::writeFileAtomic(path, p.encoded);
+        platform::writeFileAtomic(path, p.encoded);
 }
 
 // The stages back to back, as the capture runs them, without the window logic.
@@ -240,9 +241,9 @@ void BM_StagesInSequence(benchmark::State& state)
             engine::blendCursor(frame, image);
         const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
         p.painter.draw(frame, g_markText, p.font, 10, frame.height - extent.height - 10);
-        engine::ensureFolder(engine::utf8Text(folder));
+        platform::ensureFolder(engine::utf8Text(folder));
         p.encoder.encodeJpeg(frame, 90, p.encoded);
-        engine::writeFileAtomic(folder / "picture.jpg", p.encoded);
+        platform::writeFileAtomic(folder / "picture.jpg", p.encoded);
     }
 }
 

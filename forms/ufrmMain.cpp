@@ -1,6 +1,6 @@
 #include "ufrmMain.h"
 
-#include "QtTextPainter.h"
+#include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
 
 #include <QApplication>
@@ -232,12 +232,12 @@ QWidget* TfrmMain::holderWidget(ControlId holder) const
 
 void TfrmMain::buildControls()
 {
-    for (const app::ControlSpec& spec : app::mainFormControls()) {
-        QWidget* parent = holderWidget(spec.holder);
+    for (const app::ControlDef& def : app::mainFormControls()) {
+        QWidget* parent = holderWidget(def.holder);
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (def.kind) {
             case ControlKind::Window:
-                m_controls[spec.id] = this;
+                m_controls[def.id] = this;
                 continue;
             case ControlKind::PageControl:
                 m_pages = new QTabWidget(parent);
@@ -247,13 +247,13 @@ void TfrmMain::buildControls()
                 auto* page = new QWidget;
                 page->setObjectName(QStringLiteral("page"));
                 page->setAttribute(Qt::WA_StyledBackground);
-                m_pages->addTab(page, qs(spec.caption));
-                m_controls[spec.id] = page;
-                page->setAccessibleName(qs(spec.name));
+                m_pages->addTab(page, qs(def.caption));
+                m_controls[def.id] = page;
+                page->setAccessibleName(qs(def.name));
                 continue;
             }
             case ControlKind::GroupBox:
-                widget = new QGroupBox(qs(spec.caption), parent);
+                widget = new QGroupBox(qs(def.caption), parent);
                 break;
             case ControlKind::ScrollBox: {
                 m_previewBox = new QScrollArea(parent);
@@ -261,27 +261,27 @@ void TfrmMain::buildControls()
                 m_previewBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 m_previewBox->setWidgetResizable(false);
                 auto* canvas = new QWidget;
-                canvas->resize(spec.width, spec.height - 20);
+                canvas->resize(def.width, def.height - 20);
                 m_previewBox->setWidget(canvas);
-                m_previewBox->setToolTip(qs(spec.caption));
+                m_previewBox->setToolTip(qs(def.caption));
                 widget = m_previewBox;
                 break;
             }
             case ControlKind::PreviewLabel:
                 m_preview = new QLabel(parent);
                 m_preview->move(4, 4);
-                m_controls[spec.id] = m_preview;
-                m_preview->setObjectName(qs(spec.name));
+                m_controls[def.id] = m_preview;
+                m_preview->setObjectName(qs(def.name));
                 continue;
             case ControlKind::Label: {
-                auto* label = new QLabel(qs(spec.caption), parent);
-                label->setWordWrap(spec.caption.find('\n') != std::string_view::npos);
+                auto* label = new QLabel(qs(def.caption), parent);
+                label->setWordWrap(def.caption.find('\n') != std::string_view::npos);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 widget = label;
                 break;
             }
             case ControlKind::CountdownLabel: {
-                m_countdown = new QLabel(qs(spec.initial), parent);
+                m_countdown = new QLabel(qs(def.initial), parent);
                 QFont big(QStringLiteral("Tahoma"));
                 big.setPixelSize(app::CountdownFontPixels);
                 m_countdown->setFont(big);
@@ -290,15 +290,15 @@ void TfrmMain::buildControls()
             }
             case ControlKind::Edit:
             case ControlKind::NumericEdit: {
-                auto* edit = new QLineEdit(qs(spec.initial), parent);
-                if (spec.kind == ControlKind::NumericEdit) {
+                auto* edit = new QLineEdit(qs(def.initial), parent);
+                if (def.kind == ControlKind::NumericEdit) {
                     edit->installEventFilter(this);
                 }
                 widget = edit;
                 break;
             }
             case ControlKind::UpDown: {
-                const ControlId id = spec.id;
+                const ControlId id = def.id;
                 widget = new UpDownArrows(parent, [this, id](int step) {
                     m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
                 });
@@ -306,15 +306,15 @@ void TfrmMain::buildControls()
             }
             case ControlKind::ComboBox: {
                 auto* list = new QComboBox(parent);
-                for (const std::string_view item : spec.items) {
+                for (const std::string_view item : def.items) {
                     list->addItem(qs(item));
                 }
-                list->setCurrentIndex(qs(spec.initial).toInt());
+                list->setCurrentIndex(qs(def.initial).toInt());
                 widget = list;
                 break;
             }
             case ControlKind::Button:
-                widget = new QPushButton(qs(spec.caption), parent);
+                widget = new QPushButton(qs(def.caption), parent);
                 break;
             case ControlKind::ImageButton:
                 m_control = new QPushButton(parent);
@@ -324,7 +324,7 @@ void TfrmMain::buildControls()
                 widget = m_control;
                 break;
             case ControlKind::CheckBox:
-                widget = new QCheckBox(qs(spec.caption), parent);
+                widget = new QCheckBox(qs(def.caption), parent);
                 break;
             case ControlKind::Image: {
                 auto* image = new ClickableLabel(parent);
@@ -349,19 +349,19 @@ void TfrmMain::buildControls()
                 break;
             }
         }
-        widget->setObjectName(qs(spec.name));
-        widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
-        if (!spec.hint.empty()) {
-            widget->setToolTip(qs(spec.hint));
+        widget->setObjectName(qs(def.name));
+        widget->setGeometry(def.left, def.top, def.width, def.height);
+        if (!def.hint.empty()) {
+            widget->setToolTip(qs(def.hint));
         }
-        m_controls[spec.id] = widget;
-        connectControl(spec, widget);
+        m_controls[def.id] = widget;
+        connectControl(def, widget);
     }
 }
 
-void TfrmMain::connectControl(const app::ControlSpec& spec, QWidget* widget)
+void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
 {
-    const ControlId id = spec.id;
+    const ControlId id = def.id;
     const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
     // Only what the user does reaches the logic: text setters run with signals blocked, and
     // lists and check boxes report user actions only.
@@ -494,7 +494,7 @@ void TfrmMain::setCountdown(const std::string& value)
 void TfrmMain::centerCountdown()
 {
     m_countdown->adjustSize();
-    m_countdown->resize(m_countdown->width(), app::controlSpec(ControlId::lblInterval).height);
+    m_countdown->resize(m_countdown->width(), app::controlDef(ControlId::lblInterval).height);
     const int outer = frameGeometry().width();
     m_countdown->move((outer - m_countdown->width()) / 2 - 20, m_countdown->y());
 }
@@ -530,7 +530,7 @@ void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& 
 {
     // Restyling is costly and most rebuilds (a key typed in an edit) keep the font.
     if (!m_previewFont || *m_previewFont != font) {
-        m_preview->setFont(toQFont(font));
+        m_preview->setFont(platform::toQFont(font));
         m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(font.color)));
         m_previewFont = font;
     }
@@ -627,14 +627,14 @@ std::optional<std::string> TfrmMain::chooseFolder()
 std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& current)
 {
     // The dialog works in points, as the stored size does.
-    QFont initial = toQFont(current);
+    QFont initial = platform::toQFont(current);
     initial.setPointSize(current.pointSize);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial, this, QStringLiteral("水印风格"));
     if (!ok) {
         return std::nullopt;
     }
-    return fromQFont(chosen, current.color);
+    return platform::fromQFont(chosen, current.color);
 }
 
 std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)

@@ -79,7 +79,7 @@ protected:
 private:
     void buildControls();
     QWidget* holderWidget(app::ControlId holder) const;
-    void connectControl(const app::ControlSpec& spec, QWidget* widget);
+    void connectControl(const app::ControlDef& def, QWidget* widget);
     void centerCountdown();
     void queueHotkeyDispatch();
 

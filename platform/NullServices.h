@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Autostart.h"
+#include "DesktopOpener.h"
 #include "GlobalHotkeys.h"
+#include "MemoryTrimmer.h"
 #include "ScreenGrabber.h"
-#include "Services.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Autostart.h"
 #include "GlobalHotkeys.h"
+#include "MemoryTrimmer.h"
 #include "ScreenGrabber.h"
-#include "Services.h"
 
 #include <memory>
 

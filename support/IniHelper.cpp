@@ -1,12 +1,12 @@
 #include "IniHelper.h"
 
-#include "engine/AtomicFile.h"
 #include "engine/IniDocument.h"
 #include "engine/TextEncoding.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileAccess.h"
-#include "platform/Services.h"
+#include "platform/Paths.h"
 
 #include <optional>
 #include <stdexcept>
@@ -148,7 +148,7 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
         std::string updated = doc.text();
         if (existed && text && updated == *text)
             return true;
-        engine::writeFileAtomic(target, updated);
+        platform::writeFileAtomic(target, updated);
         return true;
     } catch (...) {
         return false;

@@ -3,12 +3,12 @@
 // libjpeg-turbo BGRX encode, one plain file write. Needs a display; a detailed picture (text,
 // gradients, noise) covers the screen while it runs.
 #include "app/MainLogic.h"
-#include "engine/AtomicFile.h"
 #include "engine/PictureEncoder.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
-#include "forms/QtTextPainter.h"
 #include "forms/ufrmMain.h"
+#include "platform/AtomicFile.h"
+#include "platform/qt/QtTextPainter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +25,7 @@
 #include <memory>
 
 // Xlib defines macros (None, Status) that clash with Qt: it comes last.
+#include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11ScreenGrabber.h"
 
 namespace {
@@ -158,7 +159,7 @@ struct Pipeline
 {
     platform::X11ScreenGrabber grabber{ g_display };
     platform::X11CursorSource cursor{ g_display };
-    forms::QtTextPainter painter;
+    platform::QtTextPainter painter;
     engine::PictureEncoder encoder;
     std::vector<std::uint8_t> encoded;
     engine::MarkFont font{ "宋体", 18, {}, 0x0000FF };
@@ -211,7 +212,7 @@ void BM_StageAtomicWrite(benchmark::State& state)
     p.encoder.encodeJpeg(p.grabber.grab(), 90, p.encoded);
     const auto path = g_dir->path() / "atomic.jpg";
     for (auto _ : state) {
-        engine::writeFileAtomic(path, p.encoded);
+        platform::writeFileAtomic(path, p.encoded);
     }
 }
 
@@ -229,9 +230,9 @@ void BM_StagesInSequence(benchmark::State& state)
         }
         const platform::TextExtent extent = p.painter.measure(text, p.font);
         p.painter.draw(frame, text, p.font, 10, frame.height - extent.height - 10);
-        engine::ensureFolder(folder.string());
+        platform::ensureFolder(folder.string());
         p.encoder.encodeJpeg(frame, 90, p.encoded);
-        engine::writeFileAtomic(folder / "picture.jpg", p.encoded);
+        platform::writeFileAtomic(folder / "picture.jpg", p.encoded);
     }
 }
 

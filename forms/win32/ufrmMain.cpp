@@ -183,24 +183,24 @@ void TfrmMain::buildControls()
     RECT pageArea{};
     const auto controls = app::mainFormControls();
     for (std::size_t index = 0; index < controls.size(); ++index) {
-        const app::ControlSpec& spec = controls[index];
+        const app::ControlDef& def = controls[index];
         // Controls in the group box are children of its page, placed relative to the box.
         HWND parent = m_window;
-        int left = spec.left;
-        int top = spec.top;
-        if (spec.holder == ControlId::scrlbx1) {
+        int left = def.left;
+        int top = def.top;
+        if (def.holder == ControlId::scrlbx1) {
             parent = m_previewBox;
-        } else if (spec.holder != ControlId::frmMain) {
-            const app::ControlSpec& holder = app::controlSpec(spec.holder);
+        } else if (def.holder != ControlId::frmMain) {
+            const app::ControlDef& holder = app::controlDef(def.holder);
             if (holder.kind == ControlKind::GroupBox) {
                 parent = control(holder.holder);
                 left += holder.left;
                 top += holder.top;
             } else {
-                parent = control(spec.holder);
+                parent = control(def.holder);
             }
         }
-        const std::wstring caption = toWide(spec.caption);
+        const std::wstring caption = toWide(def.caption);
         const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandOf(index)));
         const auto make = [&](const wchar_t* windowClass,
                               DWORD style,
@@ -212,17 +212,17 @@ void TfrmMain::buildControls()
                                    WS_CHILD | WS_VISIBLE | style,
                                    left,
                                    top,
-                                   spec.width,
-                                   spec.height,
+                                   def.width,
+                                   def.height,
                                    parent,
                                    menu,
                                    instance,
                                    this);
         };
         HWND window = nullptr;
-        switch (spec.kind) {
+        switch (def.kind) {
             case ControlKind::Window:
-                m_controls[spec.id] = m_window;
+                m_controls[def.id] = m_window;
                 continue;
             case ControlKind::PageControl:
                 window = make(WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_TABSTOP, L"");
@@ -236,7 +236,7 @@ void TfrmMain::buildControls()
                 const auto position = static_cast<WPARAM>(m_pageWindows.size());
                 SendMessageW(m_pages, TCM_INSERTITEMW, position, reinterpret_cast<LPARAM>(&item));
                 if (m_pageWindows.empty()) {
-                    const app::ControlSpec& tabs = app::controlSpec(ControlId::pgc1);
+                    const app::ControlDef& tabs = app::controlDef(ControlId::pgc1);
                     pageArea = { 0, 0, tabs.width, tabs.height };
                     SendMessageW(
                         m_pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
@@ -285,13 +285,13 @@ void TfrmMain::buildControls()
                 window = make(L"STATIC", SS_LEFT | SS_NOPREFIX, caption);
                 break;
             case ControlKind::CountdownLabel:
-                window = make(L"STATIC", SS_LEFT | SS_NOPREFIX, toWide(spec.initial));
+                window = make(L"STATIC", SS_LEFT | SS_NOPREFIX, toWide(def.initial));
                 break;
             case ControlKind::Edit:
             case ControlKind::NumericEdit:
                 window = make(
-                    L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, toWide(spec.initial), WS_EX_CLIENTEDGE);
-                if (spec.kind == ControlKind::NumericEdit)
+                    L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, toWide(def.initial), WS_EX_CLIENTEDGE);
+                if (def.kind == ControlKind::NumericEdit)
                     SetWindowSubclass(window, &TfrmMain::numericEditProc, 1, 0);
                 break;
             case ControlKind::UpDown:
@@ -301,7 +301,7 @@ void TfrmMain::buildControls()
                 SendMessageW(window, UDM_SETPOS32, 0, 50);
                 break;
             case ControlKind::ComboBox: {
-                const int height = spec.height;
+                const int height = def.height;
                 window = CreateWindowExW(0,
                                          L"COMBOBOX",
                                          L"",
@@ -309,17 +309,17 @@ void TfrmMain::buildControls()
                                              CBS_DROPDOWNLIST,
                                          left,
                                          top,
-                                         spec.width,
+                                         def.width,
                                          height + 220,
                                          parent,
                                          menu,
                                          instance,
                                          nullptr);
-                for (const std::string_view item : spec.items)
+                for (const std::string_view item : def.items)
                     SendMessageW(
                         window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(item).c_str()));
                 const int selected =
-                    std::stoi(std::string(spec.initial.empty() ? "-1" : spec.initial));
+                    std::stoi(std::string(def.initial.empty() ? "-1" : def.initial));
                 SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
                 break;
             }
@@ -334,7 +334,7 @@ void TfrmMain::buildControls()
                 break;
             case ControlKind::CheckBox:
                 window = make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, caption);
-                if (spec.initial == "1")
+                if (def.initial == "1")
                     SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
                 break;
             case ControlKind::Image:
@@ -362,16 +362,16 @@ void TfrmMain::buildControls()
         SendMessageW(window,
                      WM_SETFONT,
                      reinterpret_cast<WPARAM>(
-                         spec.kind == ControlKind::CountdownLabel ? m_countdownFont : m_baseFont),
+                         def.kind == ControlKind::CountdownLabel ? m_countdownFont : m_baseFont),
                      FALSE);
-        m_controls[spec.id] = window;
-        if (!spec.hint.empty() || spec.kind == ControlKind::ScrollBox) {
+        m_controls[def.id] = window;
+        if (!def.hint.empty() || def.kind == ControlKind::ScrollBox) {
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof tool;
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             tool.hwnd = m_window;
             tool.uId = reinterpret_cast<UINT_PTR>(window);
-            std::wstring hint = toWide(spec.hint.empty() ? spec.caption : spec.hint);
+            std::wstring hint = toWide(def.hint.empty() ? def.caption : def.hint);
             tool.lpszText = hint.data();
             SendMessageW(m_tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         }
@@ -490,10 +490,10 @@ bool TfrmMain::command(int controlIndex, int code)
     const auto controls = app::mainFormControls();
     if (controlIndex < 0 || static_cast<std::size_t>(controlIndex) >= controls.size() || m_closed)
         return false;
-    const app::ControlSpec& spec = controls[static_cast<std::size_t>(controlIndex)];
-    const ControlId id = spec.id;
+    const app::ControlDef& def = controls[static_cast<std::size_t>(controlIndex)];
+    const ControlId id = def.id;
     const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
-    switch (spec.kind) {
+    switch (def.kind) {
         case ControlKind::Edit:
         case ControlKind::NumericEdit:
             if (code == EN_CHANGE && m_silent == 0)
@@ -739,14 +739,14 @@ void TfrmMain::placeCountdown()
     ReleaseDC(label, dc);
     RECT outer{};
     GetWindowRect(m_window, &outer);
-    const app::ControlSpec& spec = app::controlSpec(ControlId::lblInterval);
+    const app::ControlDef& def = app::controlDef(ControlId::lblInterval);
     const int width = static_cast<int>(size.cx);
     SetWindowPos(label,
                  nullptr,
                  (outer.right - outer.left - width) / 2 - 20,
-                 spec.top,
+                 def.top,
                  width,
-                 spec.height,
+                 def.height,
                  SWP_NOZORDER);
     InvalidateRect(m_window, nullptr, TRUE);
 }

@@ -3,7 +3,7 @@
 #include "PngImage.h"
 #include "app/MainLogic.h"
 #include "app/MainView.h"
-#include "platform/win/GdiTextPainter.h"
+#include "platform/win/GdiFont.h"
 
 #include <map>
 #include <memory>

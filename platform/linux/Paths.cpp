@@ -1,4 +1,4 @@
-#include "platform/Services.h"
+#include "platform/Paths.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -2,6 +2,7 @@
 
 #include "MallocTrimmer.h"
 #include "platform/NullServices.h"
+#include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/xdg/XdgAutostart.h"

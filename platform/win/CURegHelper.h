@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Services.h"
-
 #include <optional>
 #include <string>
 
@@ -21,14 +19,5 @@ inline constexpr const char* RunValueName = "Plarvex";
 // The Run value's data: the path in quotes when it holds a space, so the system cannot run a
 // different program whose name is a prefix of it.
 std::string runCommandFor(const std::string& executable);
-
-// Start at log-on through the current user's Run key.
-class RegistryAutostart : public Autostart
-{
-public:
-    // Throws engine::Error when the value cannot be written.
-    bool enable(const std::filesystem::path& executable) override;
-    bool disable() override;
-};
 
 } // namespace platform

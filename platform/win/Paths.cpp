@@ -1,7 +1,7 @@
 #include "WinPaths.h"
 
 #include "WideText.h"
-#include "platform/Services.h"
+#include "platform/Paths.h"
 
 #include <vector>
 

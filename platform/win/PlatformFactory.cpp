@@ -1,7 +1,8 @@
 #include "platform/PlatformFactory.h"
 
-#include "CURegHelper.h"
+#include "GdiCursorSource.h"
 #include "GdiScreenGrabber.h"
+#include "RegistryAutostart.h"
 #include "WinGlobalHotkeys.h"
 #include "WorkingSetTrimmer.h"
 

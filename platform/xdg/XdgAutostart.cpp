@@ -1,6 +1,7 @@
 #include "XdgAutostart.h"
 
-#include "engine/AtomicFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 
 #include <system_error>
 
@@ -81,7 +82,7 @@ bool XdgAutostart::enable(const std::filesystem::path& executable)
     if (error || !std::filesystem::is_directory(entry.parent_path(), error)) {
         return false;
     }
-    engine::writeFileAtomic(entry, autostartEntryText(executable));
+    platform::writeFileAtomic(entry, autostartEntryText(executable));
     return true;
 }
 

@@ -11,20 +11,20 @@ namespace fakes {
 
 FakeView::FakeView()
 {
-    for (const app::ControlSpec& spec : app::mainFormControls()) {
-        switch (spec.kind) {
+    for (const app::ControlDef& def : app::mainFormControls()) {
+        switch (def.kind) {
             case app::ControlKind::Edit:
             case app::ControlKind::NumericEdit:
-                texts[spec.id] = std::string(spec.initial);
+                texts[def.id] = std::string(def.initial);
                 break;
             case app::ControlKind::ComboBox:
-                indexes[spec.id] = std::stoi(std::string(spec.initial));
-                for (const std::string_view item : spec.items) {
-                    items[spec.id].emplace_back(item);
+                indexes[def.id] = std::stoi(std::string(def.initial));
+                for (const std::string_view item : def.items) {
+                    items[def.id].emplace_back(item);
                 }
                 break;
             case app::ControlKind::CheckBox:
-                checks[spec.id] = spec.initial == "1";
+                checks[def.id] = def.initial == "1";
                 break;
             default:
                 break;

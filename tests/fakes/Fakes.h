@@ -2,9 +2,11 @@
 
 #include "app/MainLogic.h"
 #include "app/MainView.h"
+#include "platform/Autostart.h"
+#include "platform/DesktopOpener.h"
 #include "platform/GlobalHotkeys.h"
+#include "platform/MemoryTrimmer.h"
 #include "platform/ScreenGrabber.h"
-#include "platform/Services.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
 

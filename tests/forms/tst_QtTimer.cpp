@@ -1,6 +1,6 @@
 // The repeating timer behind the schedule: late ticks are delivered once, never as a burst,
 // and the deadlines stay on the start + k × period grid.
-#include "forms/QtTimer.h"
+#include "platform/qt/QtTimer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -19,7 +19,7 @@ private slots:
 
 void TestQtTimer::lateTickIsDeliveredOnceAndTheGridHolds()
 {
-    forms::QtTimer timer;
+    platform::QtTimer timer;
     QElapsedTimer clock;
     std::vector<qint64> ticks;
     timer.onTimeout = [&] { ticks.push_back(clock.elapsed()); };
@@ -42,7 +42,7 @@ void TestQtTimer::lateTickIsDeliveredOnceAndTheGridHolds()
 
 void TestQtTimer::stoppedTimerIsSilent()
 {
-    forms::QtTimer timer;
+    platform::QtTimer timer;
     int ticks = 0;
     timer.onTimeout = [&] { ++ticks; };
     timer.start(20);

@@ -4,6 +4,7 @@
 #include "engine/Error.h"
 #include "platform/NullServices.h"
 #include "platform/PlatformFactory.h"
+#include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11ScreenGrabber.h"
 

@@ -1,6 +1,7 @@
 // GoogleTest first: Xlib defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
 
+#include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include <X11/Xutil.h>

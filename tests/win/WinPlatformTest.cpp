@@ -1,11 +1,14 @@
-#include "engine/AtomicFile.h"
 #include "engine/Error.h"
 #include "engine/Utf8Path.h"
 #include "fakes/TempDir.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileAccess.h"
+#include "platform/Paths.h"
 #include "platform/win/CURegHelper.h"
+#include "platform/win/GdiCursorSource.h"
 #include "platform/win/GdiScreenGrabber.h"
 #include "platform/win/GdiTextPainter.h"
+#include "platform/win/RegistryAutostart.h"
 #include "platform/win/WinGlobalHotkeys.h"
 #include "platform/win/WinPaths.h"
 #include "platform/win/WinTimer.h"
@@ -52,8 +55,8 @@ TEST(WinFiles, AtomicWriteReplacesAndLeavesNoTemporary)
 {
     const fakes::TempDir dir;
     const fs::path target = dir.path() / engine::utf8Path("截图 14：05：09.jpg");
-    engine::writeFileAtomic(target, std::string("old"));
-    engine::writeFileAtomic(target, std::string("new contents"));
+    platform::writeFileAtomic(target, std::string("old"));
+    platform::writeFileAtomic(target, std::string("new contents"));
     EXPECT_EQ(readBytes(target), "new contents");
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     int entries = 0;
@@ -61,7 +64,7 @@ TEST(WinFiles, AtomicWriteReplacesAndLeavesNoTemporary)
         ++entries;
     EXPECT_EQ(entries, 1);
 
-    EXPECT_THROW(engine::writeFileAtomic(dir.path() / "missing" / "a.jpg", std::string("x")),
+    EXPECT_THROW(platform::writeFileAtomic(dir.path() / "missing" / "a.jpg", std::string("x")),
                  engine::Error);
 }
 

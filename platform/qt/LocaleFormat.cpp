@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-namespace forms {
+namespace platform {
 namespace {
 
 // The first character of a Qt date or time format that is neither a letter nor a blank.
@@ -34,4 +34,4 @@ engine::FormatSettings localeFormatSettings()
     return settings;
 }
 
-} // namespace forms
+} // namespace platform

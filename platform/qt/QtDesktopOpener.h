@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Services.h"
+#include "platform/DesktopOpener.h"
 
-namespace forms {
+namespace platform {
 
 // Opens folders with the desktop's file manager (xdg-open underneath); the path travels as a
 // file URL, never through a shell.
@@ -12,4 +12,4 @@ public:
     void openFolder(const std::string& path) override;
 };
 
-} // namespace forms
+} // namespace platform

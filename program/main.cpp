@@ -1,14 +1,15 @@
 // Dravin's entry point and only composition root: it builds the OS adapters, the main window
 // with its logic and the hidden picture viewer, then runs the event loop.
-#include "forms/LocaleFormat.h"
-#include "forms/QtDesktopOpener.h"
-#include "forms/QtTextPainter.h"
-#include "forms/QtTimer.h"
 #include "forms/Resources.h"
 #include "forms/ufrmBigImg.h"
 #include "forms/ufrmMain.h"
+#include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
+#include "platform/qt/LocaleFormat.h"
+#include "platform/qt/QtDesktopOpener.h"
+#include "platform/qt/QtTextPainter.h"
+#include "platform/qt/QtTimer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,12 +24,12 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     platform::PlatformServices os = platform::createPlatformServices();
-    forms::QtDesktopOpener opener;
-    forms::QtTextPainter painter;
+    platform::QtDesktopOpener opener;
+    platform::QtTextPainter painter;
     platform::SystemClock clock;
-    forms::QtTimer intervalTimer;
-    forms::QtTimer timeTimer;
-    forms::QtTimer clearMemoryTimer;
+    platform::QtTimer intervalTimer;
+    platform::QtTimer timeTimer;
+    platform::QtTimer clearMemoryTimer;
 
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty()) {
@@ -46,7 +47,7 @@ int main(int argc, char* argv[])
                                 intervalTimer,
                                 timeTimer,
                                 clearMemoryTimer,
-                                forms::localeFormatSettings(),
+                                platform::localeFormatSettings(),
                                 platform::executablePath(),
                                 QDir::cleanPath(pictures).toStdString() + "/",
                                 '/' };

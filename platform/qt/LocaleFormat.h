@@ -2,9 +2,9 @@
 
 #include "engine/DateTimeFormat.h"
 
-namespace forms {
+namespace platform {
 
 // The date and time separators of the user's locale; the built-in defaults for the C locale.
 engine::FormatSettings localeFormatSettings();
 
-} // namespace forms
+} // namespace platform

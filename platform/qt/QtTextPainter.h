@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-namespace forms {
+namespace platform {
 
 // The watermark font as Qt uses it: the point size turned into pixels at 96 dpi, so the
 // preview label, the measurement and the picture agree whatever the display's resolution.
@@ -23,4 +23,4 @@ public:
               int top) override;
 };
 
-} // namespace forms
+} // namespace platform

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace forms {
+namespace platform {
 
 QFont toQFont(const engine::MarkFont& font)
 {
@@ -67,4 +67,4 @@ void QtTextPainter::draw(const engine::FrameView& frame,
     painter.drawText(left, top + metrics.ascent(), QString::fromStdString(text));
 }
 
-} // namespace forms
+} // namespace platform

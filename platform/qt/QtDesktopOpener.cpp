@@ -3,11 +3,11 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-namespace forms {
+namespace platform {
 
 void QtDesktopOpener::openFolder(const std::string& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-} // namespace forms
+} // namespace platform

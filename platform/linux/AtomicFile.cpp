@@ -1,4 +1,4 @@
-#include "engine/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include "engine/Error.h"
 #include "engine/Utf8Path.h"
@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace engine {
+namespace platform {
 
 namespace {
 
 [[noreturn]] void failSave(const std::filesystem::path& target, const std::string& reason)
 {
-    throw Error("保存文件失败:" + utf8Text(target) + " (" + reason + ")");
+    throw engine::Error("保存文件失败:" + engine::utf8Text(target) + " (" + reason + ")");
 }
 
 std::string errnoText(int code)
@@ -96,4 +96,4 @@ void writeFileAtomic(const std::filesystem::path& target, std::span<const std::u
     }
 }
 
-} // namespace engine
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace engine {
+namespace platform {
 
 // Writes to a temporary file in the target's folder, flushes it and renames it over the
 // target, so the target is either the old file or the complete new one, never a torn one.
@@ -16,4 +16,4 @@ void writeFileAtomic(const std::filesystem::path& target, const std::string& tex
 // Creates the folder and its missing parents; throws engine::Error("创建目录失败:" + folder).
 void ensureFolder(const std::string& folder);
 
-} // namespace engine
+} // namespace platform

@@ -3,6 +3,7 @@
 // loop.
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
+#include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
 #include "platform/win/GdiTextPainter.h"

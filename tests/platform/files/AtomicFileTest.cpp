@@ -1,4 +1,4 @@
-#include "engine/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "engine/Error.h"
 
 #include <gtest/gtest.h>
@@ -76,10 +76,10 @@ private:
 TEST_F(AtomicFile, WritesAndReplacesWithNoLeftovers)
 {
     const fs::path target = m_dir / "14：05：09.jpg";
-    engine::writeFileAtomic(target, std::string("first"));
+    platform::writeFileAtomic(target, std::string("first"));
     EXPECT_EQ(read(target), "first");
     const std::vector<std::uint8_t> bytes{ 0, 1, 2, 0xFF };
-    engine::writeFileAtomic(target, bytes);
+    platform::writeFileAtomic(target, bytes);
     EXPECT_EQ(read(target), std::string("\0\1\2\xFF", 4));
     EXPECT_EQ(entries(), std::vector<std::string>{ "14：05：09.jpg" });
 
@@ -92,11 +92,11 @@ TEST_F(AtomicFile, WritesAndReplacesWithNoLeftovers)
 TEST_F(AtomicFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
     const fs::path target = m_dir / "Config.ini";
-    engine::writeFileAtomic(target, std::string("[Main]\nInterval=10\n"));
+    platform::writeFileAtomic(target, std::string("[Main]\nInterval=10\n"));
     const std::string big(64 * 1024, 'x');
     try {
         const FileSizeLimit limit(4096);
-        engine::writeFileAtomic(target, big);
+        platform::writeFileAtomic(target, big);
         FAIL() << "a write beyond the size limit succeeded";
     } catch (const engine::Error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("保存文件失败:" + target.string() + " (", 0), 0u)
@@ -111,7 +111,8 @@ TEST_F(AtomicFile, UnwritablePlacesThrow)
     fs::create_directory(m_dir / "folder");
     const fs::path targets[] = { m_dir / "missing" / "a.jpg", m_dir / "folder" };
     for (const fs::path& target : targets)
-        EXPECT_THROW(engine::writeFileAtomic(target, std::string("data")), engine::Error) << target;
+        EXPECT_THROW(platform::writeFileAtomic(target, std::string("data")), engine::Error)
+            << target;
     EXPECT_EQ(entries(), std::vector<std::string>{ "folder" });
     EXPECT_TRUE(fs::is_empty(m_dir / "folder"));
 }
@@ -134,11 +135,11 @@ TEST_F(AtomicFile, EnsureFolderCreatesParentsOrThrows)
     for (const Case& c : cases) {
         const std::string folder = (m_dir / c.folder).string();
         if (c.ok) {
-            EXPECT_NO_THROW(engine::ensureFolder(folder)) << folder;
+            EXPECT_NO_THROW(platform::ensureFolder(folder)) << folder;
             EXPECT_TRUE(fs::is_directory(folder)) << folder;
         } else {
             try {
-                engine::ensureFolder(folder);
+                platform::ensureFolder(folder);
                 ADD_FAILURE() << "created " << folder;
             } catch (const engine::Error& e) {
                 EXPECT_EQ(std::string(e.what()), "创建目录失败:" + folder);

@@ -1,6 +1,6 @@
 #include "QtTimer.h"
 
-namespace forms {
+namespace platform {
 
 QtTimer::QtTimer()
 {
@@ -49,4 +49,4 @@ void QtTimer::fire()
     }
 }
 
-} // namespace forms
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-namespace forms {
+namespace platform {
 
 // A repeating timer whose ticks are due at start + k × period on the monotonic clock. Each
 // tick re-arms a single-shot precise timer for the time left to the next deadline, so lateness
@@ -29,4 +29,4 @@ private:
     qint64 m_tick = 0;
 };
 
-} // namespace forms
+} // namespace platform

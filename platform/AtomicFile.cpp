@@ -1,12 +1,12 @@
 #include "AtomicFile.h"
 
-#include "Error.h"
-#include "Utf8Path.h"
+#include "engine/Error.h"
+#include "engine/Utf8Path.h"
 
 #include <system_error>
 
-// The byte writer is per OS (engine/os/<os>/AtomicFile.cpp).
-namespace engine {
+// The byte writer is per OS (platform/<os>/AtomicFile.cpp).
+namespace platform {
 
 void writeFileAtomic(const std::filesystem::path& target, const std::string& text)
 {
@@ -17,12 +17,12 @@ void writeFileAtomic(const std::filesystem::path& target, const std::string& tex
 void ensureFolder(const std::string& folder)
 {
     std::error_code ec;
-    const std::filesystem::path path = utf8Path(folder);
+    const std::filesystem::path path = engine::utf8Path(folder);
     if (std::filesystem::is_directory(path, ec))
         return;
     std::filesystem::create_directories(path, ec);
     if (ec || !std::filesystem::is_directory(path, ec))
-        throw Error("创建目录失败:" + folder);
+        throw engine::Error("创建目录失败:" + folder);
 }
 
-} // namespace engine
+} // namespace platform
