@@ -9,7 +9,7 @@ namespace engine {
 void CaptureSchedule::start(const std::string& intervalText)
 {
     m_running = true;
-    m_countdown = intervalText;
+    restartCountdown(intervalText);
 }
 
 void CaptureSchedule::stop(const std::string& intervalText)
@@ -17,12 +17,14 @@ void CaptureSchedule::stop(const std::string& intervalText)
     m_running = false;
     m_lastCapTime = NoTimeSentinel;
     m_picTime = NoTimeSentinel;
+    m_ticksSinceRestart = 0;
+    m_expectedLag = 0;
     m_countdown = intervalText;
 }
 
 void CaptureSchedule::intervalChanged(const std::string& intervalText)
 {
-    m_countdown = intervalText;
+    restartCountdown(intervalText);
 }
 
 void CaptureSchedule::tick(DateTime now,
@@ -31,6 +33,7 @@ void CaptureSchedule::tick(DateTime now,
 {
     if (!m_running)
         return;
+    ++m_ticksSinceRestart;
     int a = strToInt(m_countdown);
     if (a < 1) {
         // A typed interval of 0 (or less) would otherwise count below zero forever.
@@ -40,22 +43,43 @@ void CaptureSchedule::tick(DateTime now,
     }
     if (a == 1) {
         if (m_lastCapTime == NoTimeSentinel) {
-            m_lastCapTime = now;
-            m_picTime = now;
+            restartChain(now);
         } else {
             const std::int64_t step = std::int64_t{ effectiveInterval(intervalText) } * 1000;
             const DateTime nominal = addMilliseconds(m_lastCapTime, step);
-            const std::int64_t drift = toMilliseconds(now) - toMilliseconds(nominal);
-            // A clock jump or a sleep: follow the actual time rather than keep names that
-            // are off, or catch up with a burst.
-            m_picTime = drift > step || drift < -step ? now : nominal;
-            m_lastCapTime = m_picTime;
+            const std::int64_t drift =
+                toMilliseconds(now) - toMilliseconds(nominal) - m_expectedLag;
+            // A clock jump, a sleep or a run of failures: follow the actual time rather than
+            // keep names that are off, or catch up with a burst.
+            if (drift > step || drift < -step) {
+                restartChain(now);
+            } else {
+                m_picTime = nominal;
+                m_lastCapTime = nominal;
+            }
         }
+        m_ticksSinceRestart = 0;
         capture(m_picTime);
         m_countdown = intervalText;
         a = effectiveInterval(intervalText) + 1;
     }
     m_countdown = std::to_string(a - 1);
+}
+
+void CaptureSchedule::restartCountdown(const std::string& intervalText)
+{
+    // The seconds already counted are spent, so the next picture is taken that much later than
+    // its name says; that gap is the user's doing, not a clock fault.
+    m_expectedLag += std::int64_t{ m_ticksSinceRestart } * 1000;
+    m_ticksSinceRestart = 0;
+    m_countdown = intervalText;
+}
+
+void CaptureSchedule::restartChain(DateTime now)
+{
+    m_lastCapTime = now;
+    m_picTime = now;
+    m_expectedLag = 0;
 }
 
 int CaptureSchedule::effectiveInterval(const std::string& intervalText)

@@ -78,16 +78,67 @@ struct NamedColor
     Color value;
 };
 
-// The first entry of a value is the name written back.
-constexpr std::array<NamedColor, 22> ColorNames{ {
-    { "clBlack", 0x000000 },  { "clMaroon", 0x000080 },     { "clGreen", 0x008000 },
-    { "clOlive", 0x008080 },  { "clNavy", 0x800000 },       { "clPurple", 0x800080 },
-    { "clTeal", 0x808000 },   { "clGray", 0x808080 },       { "clSilver", 0xC0C0C0 },
-    { "clRed", 0x0000FF },    { "clLime", 0x00FF00 },       { "clYellow", 0x00FFFF },
-    { "clBlue", 0xFF0000 },   { "clFuchsia", 0xFF00FF },    { "clAqua", 0xFFFF00 },
-    { "clWhite", 0xFFFFFF },  { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 },
-    { "clCream", 0xF0FBFF },  { "clMedGray", 0xA4A0A0 },    { "clLtGray", 0xC0C0C0 },
+constexpr Color system(SystemColorIndex index)
+{
+    return SystemColorFlag | static_cast<Color>(index);
+}
+
+// The first entry of a value is the name written back; clLtGray and clDkGray are only read.
+constexpr std::array<NamedColor, 54> ColorNames{ {
+    { "clBlack", 0x000000 },
+    { "clMaroon", 0x000080 },
+    { "clGreen", 0x008000 },
+    { "clOlive", 0x008080 },
+    { "clNavy", 0x800000 },
+    { "clPurple", 0x800080 },
+    { "clTeal", 0x808000 },
+    { "clGray", 0x808080 },
+    { "clSilver", 0xC0C0C0 },
+    { "clRed", 0x0000FF },
+    { "clLime", 0x00FF00 },
+    { "clYellow", 0x00FFFF },
+    { "clBlue", 0xFF0000 },
+    { "clFuchsia", 0xFF00FF },
+    { "clAqua", 0xFFFF00 },
+    { "clWhite", 0xFFFFFF },
+    { "clMoneyGreen", 0xC0DCC0 },
+    { "clSkyBlue", 0xF0CAA6 },
+    { "clCream", 0xF0FBFF },
+    { "clMedGray", 0xA4A0A0 },
+    { "clLtGray", 0xC0C0C0 },
     { "clDkGray", 0x808080 },
+    { "clNone", ColorNone },
+    { "clDefault", ColorDefault },
+    { "clScrollBar", system(SystemColorIndex::ScrollBar) },
+    { "clBackground", system(SystemColorIndex::Background) },
+    { "clActiveCaption", system(SystemColorIndex::ActiveCaption) },
+    { "clInactiveCaption", system(SystemColorIndex::InactiveCaption) },
+    { "clMenu", system(SystemColorIndex::Menu) },
+    { "clWindow", system(SystemColorIndex::Window) },
+    { "clWindowFrame", system(SystemColorIndex::WindowFrame) },
+    { "clMenuText", system(SystemColorIndex::MenuText) },
+    { "clWindowText", system(SystemColorIndex::WindowText) },
+    { "clCaptionText", system(SystemColorIndex::CaptionText) },
+    { "clActiveBorder", system(SystemColorIndex::ActiveBorder) },
+    { "clInactiveBorder", system(SystemColorIndex::InactiveBorder) },
+    { "clAppWorkSpace", system(SystemColorIndex::AppWorkSpace) },
+    { "clHighlight", system(SystemColorIndex::Highlight) },
+    { "clHighlightText", system(SystemColorIndex::HighlightText) },
+    { "clBtnFace", system(SystemColorIndex::BtnFace) },
+    { "clBtnShadow", system(SystemColorIndex::BtnShadow) },
+    { "clGrayText", system(SystemColorIndex::GrayText) },
+    { "clBtnText", system(SystemColorIndex::BtnText) },
+    { "clInactiveCaptionText", system(SystemColorIndex::InactiveCaptionText) },
+    { "clBtnHighlight", system(SystemColorIndex::BtnHighlight) },
+    { "cl3DDkShadow", system(SystemColorIndex::DkShadow3D) },
+    { "cl3DLight", system(SystemColorIndex::Light3D) },
+    { "clInfoText", system(SystemColorIndex::InfoText) },
+    { "clInfoBk", system(SystemColorIndex::InfoBk) },
+    { "clHotLight", system(SystemColorIndex::HotLight) },
+    { "clGradientActiveCaption", system(SystemColorIndex::GradientActiveCaption) },
+    { "clGradientInactiveCaption", system(SystemColorIndex::GradientInactiveCaption) },
+    { "clMenuHighlight", system(SystemColorIndex::MenuHighlight) },
+    { "clMenuBar", system(SystemColorIndex::MenuBar) },
 } };
 
 std::string quoted(std::string_view text)
@@ -185,6 +236,25 @@ std::string colorToString(Color color)
     for (int shift = 28; shift >= 0; shift -= 4)
         out += Digits[(color >> shift) & 0xFu];
     return out;
+}
+
+bool isSystemColor(Color color)
+{
+    return (color & 0x80000000u) != 0;
+}
+
+int systemColorIndex(Color color)
+{
+    return static_cast<int>(color & 0xFFu);
+}
+
+Color resolveColor(Color stored, const std::function<Color(int sysIndex)>& systemColor)
+{
+    if (isSystemColor(stored))
+        return systemColor(systemColorIndex(stored)) & 0x00FFFFFFu;
+    if (stored == ColorNone || stored == ColorDefault)
+        return systemColor(static_cast<int>(SystemColorIndex::WindowText)) & 0x00FFFFFFu;
+    return stored & 0x00FFFFFFu;
 }
 
 } // namespace engine

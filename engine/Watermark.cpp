@@ -1,6 +1,8 @@
 #include "Watermark.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace engine {
 
@@ -27,6 +29,12 @@ void appendPart(std::string& text,
         formatDateTime(index < 0 ? std::string_view{} : std::string_view{ pattern }, now, settings);
 }
 
+int saturateToInt(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 std::string composeMarkText(const MarkParts& parts, DateTime now, const FormatSettings& settings)
@@ -47,8 +55,8 @@ MarkPoint placeMark(std::string_view position,
                     int horOffset,
                     int verOffset)
 {
-    // 64-bit intermediates: typed offsets are not limited, and the result wraps to 32 bits
-    // instead of overflowing.
+    // Typed offsets and measured sizes are not limited; 64 bits hold every sum of two ints, so
+    // only the result needs bringing back into range.
     const std::int64_t centreX = (std::int64_t{ screenWidth } - textWidth) / 2;
     const std::int64_t rightX = std::int64_t{ screenWidth } - textWidth;
     const std::int64_t centreY = (std::int64_t{ screenHeight } - textHeight) / 2;
@@ -72,7 +80,7 @@ MarkPoint placeMark(std::string_view position,
         left = rightX;
         top = bottomY;
     }
-    return { static_cast<int>(left + horOffset), static_cast<int>(top + verOffset) };
+    return { saturateToInt(left + horOffset), saturateToInt(top + verOffset) };
 }
 
 std::string fontStylesToText(const FontStyles& styles)

@@ -45,7 +45,8 @@ struct MarkPoint
 
 // The text's top-left corner for an anchor text of MarkPositionItems on a screen of
 // screenWidth × screenHeight, shifted by the offsets. Unknown text anchors at (0, 0);
-// divisions truncate toward zero and nothing is clamped.
+// divisions truncate toward zero. Nothing is kept on the screen, but a coordinate beyond the
+// int range stops at its limit instead of wrapping.
 MarkPoint placeMark(std::string_view position,
                     int screenWidth,
                     int screenHeight,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -35,6 +36,8 @@ TEST(Watermark, ComposesPrefixDateTimeAndSuffix)
 
 TEST(Watermark, PlacesTheTextByAnchorAndOffsets)
 {
+    constexpr int IntMax = std::numeric_limits<int>::max();
+    constexpr int IntMin = std::numeric_limits<int>::min();
     struct Case
     {
         const char* position;
@@ -54,6 +57,12 @@ TEST(Watermark, PlacesTheTextByAnchorAndOffsets)
         { "上左", 1920, 1080, 200, 20, 1000, -1000, 1000, -1000 }, // offsets are not clamped
         { "", 1920, 1080, 200, 20, 3, 4, 3, 4 },                   // no selection
         { "middle", 1920, 1080, 200, 20, 0, 0, 0, 0 },
+        // Typed offsets and measured widths are not limited: the sum saturates to the int range.
+        { "下右", 1920, 1080, 200, 20, IntMax, IntMax, IntMax, IntMax },
+        { "上右", 1920, 1080, IntMax, 20, IntMin, 0, IntMin, 0 },
+        { "上右", 1920, 1080, IntMin, 20, 0, 0, IntMax, 0 },
+        { "居中", 1920, 1080, IntMin, IntMin, IntMax, IntMin, IntMax, -1073741284 },
+        { "上右", 1920, 1080, IntMin, 20, -5000, 0, 2147480568, 0 }, // back inside: exact
     };
     for (const Case& c : cases) {
         const engine::MarkPoint p = engine::placeMark(
