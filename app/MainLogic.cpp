@@ -1,28 +1,22 @@
 #include "MainLogic.h"
 
 #include "FolderTools.h"
-#include "support/IniHelper.h"
 
-#include "engine/CursorImage.h"
 #include "engine/Error.h"
 #include "engine/PicturePath.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
-#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace app {
 namespace {
 
-using support::ReadIniInt;
-using support::ReadIniString;
-using support::WriteIniInt;
-using support::WriteIniString;
-
-const std::string Main = "Main";
+const std::string Main(SettingsSection);
 constexpr std::string_view CleanQuestion =
     "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消";
 
@@ -30,6 +24,38 @@ bool isFolder(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(engine::utf8Path(path), ec);
+}
+
+std::string keyOf(SettingKind kind)
+{
+    return std::string(settingOfKind(kind).key);
+}
+
+std::string boolText(bool value)
+{
+    return value ? "True" : "False";
+}
+
+// The up-down control whose buddy is the edit; frmMain when it has none.
+ControlId upDownOf(ControlId edit)
+{
+    for (const ControlDef& def : mainFormControls()) {
+        if (def.kind == ControlKind::UpDown && def.buddy == edit) {
+            return def.id;
+        }
+    }
+    return ControlId::frmMain;
+}
+
+// The other hotkey edit.
+ControlId otherHotkeyEdit(ControlId edit)
+{
+    for (const SettingDef& setting : settingsTable()) {
+        if (setting.kind == SettingKind::Hotkey && setting.control != edit) {
+            return setting.control;
+        }
+    }
+    return edit;
 }
 
 // Restores the countdown label from the schedule however the tick ends.
@@ -74,16 +100,22 @@ MainLogic::~MainLogic()
 
 void MainLogic::reportError(const std::string& message)
 {
-    if (!m_openErrors.insert(message).second) {
+    // An error box runs a modal loop in which timers go on; a failing capture every second
+    // would otherwise open box inside box until the stack runs out.
+    if (m_errorBoxOpen) {
+        ++m_unshownErrors;
+        m_view.setMessage(message + "（又失败 " + std::to_string(m_unshownErrors) + " 次）");
         return;
     }
+    m_errorBoxOpen = true;
+    m_unshownErrors = 0;
     try {
         m_view.showError(message);
     } catch (...) {
-        m_openErrors.erase(message);
+        m_errorBoxOpen = false;
         throw;
     }
-    m_openErrors.erase(message);
+    m_errorBoxOpen = false;
 }
 
 // ---- start-up and close --------------------------------------------------------------------
@@ -94,69 +126,92 @@ void MainLogic::FormCreate()
     m_services.timeTimer.start(1000);
     m_services.clearMemoryTimer.start(1000);
 
-    FJpeg = std::make_unique<engine::PictureEncoder>();
+    m_capture = std::make_unique<CapturePipeline>(
+        m_services.grabber, m_services.cursor, m_services.painter);
     LoadSettings();
     BuildMark();
-    FPicTime = engine::NoTimeSentinel;
+    m_state.FPicTime = engine::NoTimeSentinel;
     m_view.showPage(0);
     showCountdown();
-    RegisterHotKeyFor("HotKeyShow", ControlId::edtHotKeyShow, ControlId::edtHotKeyCapture);
-    RegisterHotKeyFor("HotKeyCapture", ControlId::edtHotKeyCapture, ControlId::edtHotKeyShow);
+    for (const ControlId edit : { ControlId::edtHotKeyShow, ControlId::edtHotKeyCapture }) {
+        RegisterHotKeyFor(std::string(settingFor(edit)->key), edit, otherHotkeyEdit(edit));
+    }
 }
 
+std::string MainLogic::readSetting(const SettingDef& setting, const std::string& fallback)
+{
+    return m_services.settings.ReadIniString(Main, std::string(setting.key), fallback);
+}
+
+// Loading sets each control as a user change would, so a value that differs from the
+// control's initial one runs its change action (and writes it back); lists are set silently.
 void MainLogic::LoadSettings()
 {
-    applyText(ControlId::edtRootSavePath,
-              ReadIniString(Main, "RootSavePath", m_services.defaultRoot));
+    std::optional<bool> running;
+    for (const SettingDef& setting : settingsTable()) {
+        loadSetting(setting);
+        if (setting.kind == SettingKind::Running) {
+            // Parsed in its turn, applied once the interval is in place.
+            running = engine::strToBool(readSetting(setting, std::string(setting.defaultValue)));
+        } else if (setting.kind == SettingKind::Interval && running) {
+            setRunning(*running);
+        }
+    }
+}
 
-    const bool autoCapture = engine::strToBool(ReadIniString(Main, "AutoCapture", "True"));
+void MainLogic::loadSetting(const SettingDef& setting)
+{
+    support::IniHelper& ini = m_services.settings;
+    const std::string key(setting.key);
+    const std::string fallback(setting.defaultValue);
+    switch (setting.kind) {
+        case SettingKind::RootFolder:
+            applyText(setting.control, readSetting(setting, m_services.defaultRoot));
+            break;
+        case SettingKind::Running:
+            break;
+        case SettingKind::Interval: {
+            const std::string interval = readSetting(setting, fallback);
+            applyText(setting.control, interval);
+            m_schedule.intervalChanged(interval);
+            showCountdown();
+            syncUpDown(setting.control);
+            break;
+        }
+        case SettingKind::Text:
+        case SettingKind::Hotkey:
+            applyText(setting.control, readSetting(setting, fallback));
+            syncUpDown(setting.control);
+            break;
+        case SettingKind::Index:
+            m_view.setItemIndex(setting.control,
+                                ini.ReadIniInt(Main, key, engine::strToInt(fallback)));
+            break;
+        case SettingKind::Checked:
+        case SettingKind::Autorun:
+            applyChecked(setting.control, readSetting(setting, fallback) == "True");
+            break;
+        case SettingKind::FontFace:
+            m_markFont.face = readSetting(setting, fallback);
+            break;
+        case SettingKind::FontStyle:
+            // Stored styles are only ever added to the font's, never taken away.
+            m_markFont.styles =
+                engine::addFontStylesFromText(m_markFont.styles, readSetting(setting, fallback));
+            break;
+        case SettingKind::FontSize:
+            m_markFont.pointSize = ini.ReadIniInt(Main, key, engine::strToInt(fallback));
+            break;
+        case SettingKind::FontColor:
+            m_markFont.color = engine::stringToColor(readSetting(setting, fallback));
+            m_view.setMarkPreview(m_state.FMarkText, m_markFont);
+            break;
+    }
+}
 
-    const std::string interval = ReadIniString(Main, "Interval", "15");
-    applyText(ControlId::edtInterval, interval);
-    m_schedule.intervalChanged(interval);
-    showCountdown();
-    setUpDownPosition(ControlId::udInterval, engine::strToInt(interval));
-
-    setRunning(autoCapture);
-
-    const int picType = ReadIniInt(Main, "PicType", 0);
-    const std::string quality = ReadIniString(Main, "PicQuality", "90");
-    m_view.setItemIndex(ControlId::cbbPicType, picType);
-    applyText(ControlId::edtPicQuality, quality);
-    setUpDownPosition(ControlId::udPicQuality,
-                      engine::strToInt(m_view.text(ControlId::edtPicQuality)));
-
-    applyText(ControlId::edtMarkPreText, ReadIniString(Main, "MarkPreText", ""));
-    m_view.setItemIndex(ControlId::cbMarkDate, ReadIniInt(Main, "MarkDate", 1));
-    m_view.setItemIndex(ControlId::cbMarkTime, ReadIniInt(Main, "MarkTime", 1));
-    applyText(ControlId::edtMarkSufText, ReadIniString(Main, "MarkSufText", ""));
-
-    // Stored styles are only ever added to the font's, never taken away.
-    m_markFont.face = ReadIniString(Main, "MarkName", "宋体");
-    m_markFont.styles =
-        engine::addFontStylesFromText(m_markFont.styles, ReadIniString(Main, "MarkStyle", ""));
-    m_markFont.pointSize = ReadIniInt(Main, "MarkSize", 18);
-    m_markFont.color = engine::stringToColor(ReadIniString(Main, "MarkColor", "clRed"));
-    m_view.setMarkPreview(FMarkText, m_markFont);
-
-    m_view.setItemIndex(ControlId::cbMarkPosition, ReadIniInt(Main, "MarkPosition", 0));
-
-    applyText(ControlId::edtMarkHorPix, ReadIniString(Main, "MarkHorPix", "0"));
-    setUpDownPosition(ControlId::udMarkHorPix,
-                      engine::strToInt(m_view.text(ControlId::edtMarkHorPix)));
-    applyText(ControlId::edtMarkVerPix, ReadIniString(Main, "MarkVerPix", "0"));
-    setUpDownPosition(ControlId::udMarkVerPix,
-                      engine::strToInt(m_view.text(ControlId::edtMarkVerPix)));
-
-    const std::string showKey = ReadIniString(Main, "HotKeyShow", "3");
-    const std::string captureKey = ReadIniString(Main, "HotKeyCapture", "4");
-    applyText(ControlId::edtHotKeyShow, showKey);
-    applyText(ControlId::edtHotKeyCapture, captureKey);
-    setUpDownPosition(ControlId::udHotKeyShow, engine::strToInt(showKey));
-    setUpDownPosition(ControlId::udHotKeyCapture, engine::strToInt(captureKey));
-
-    applyChecked(ControlId::ckbSysAutorun, ReadIniString(Main, "SysAutorun", "True") == "True");
-    applyChecked(ControlId::chkIncludeCur, ReadIniString(Main, "IncludeCur", "True") == "True");
+bool MainLogic::writeSetting(SettingKind kind, const std::string& value)
+{
+    return m_services.settings.WriteIniString(Main, keyOf(kind), value);
 }
 
 void MainLogic::FormClose()
@@ -165,8 +220,7 @@ void MainLogic::FormClose()
     m_services.timeTimer.stop();
     m_services.clearMemoryTimer.stop();
     m_services.hotkeys.unregisterAll();
-    FJpeg.reset();
-    m_encoded = {};
+    m_capture.reset();
 }
 
 void MainLogic::tmrTimeTimer()
@@ -183,36 +237,37 @@ void MainLogic::btnExitClick()
 
 // ---- capture -------------------------------------------------------------------------------
 
-void MainLogic::CaptureScreen()
+CaptureRequest MainLogic::captureRequest()
 {
-    const std::string extension = m_view.itemText(ControlId::cbbPicType);
-    const std::string name = engine::pictureFileName(FPicTime, extension);
+    CaptureRequest request;
+    request.pictureTime = m_state.FPicTime;
+    request.extension = m_view.itemText(ControlId::cbbPicType);
+    request.includeCursor = m_view.checked(ControlId::chkIncludeCur);
 
-    const platform::ScreenRect rect = m_services.grabber.primaryRect();
-    const engine::FrameView frame = m_services.grabber.grab();
-
-    if (m_view.checked(ControlId::chkIncludeCur)) {
-        engine::CursorImage cursor;
-        if (m_services.cursor.current(cursor)) {
-            cursor.x -= rect.x;
-            cursor.y -= rect.y;
-            engine::blendCursor(frame, cursor);
-        }
-    }
-
-    BuildMark();
-    m_services.painter.draw(frame, FMarkText, m_markFont, FMarkLeft, FMarkTop);
+    const platform::TextExtent extent = composeMark();
+    request.markText = m_state.FMarkText;
+    request.markFont = m_markFont;
+    request.markPosition = m_view.itemText(ControlId::cbMarkPosition);
+    request.markHorOffset = engine::strToInt(m_view.text(ControlId::edtMarkHorPix));
+    request.markVerOffset = engine::strToInt(m_view.text(ControlId::edtMarkVerPix));
+    m_view.setPreviewScrollRange(extent.width + 1);
 
     BuildTodayPath();
-    platform::ensureFolder(FPicPath);
-    FPicPath += name;
+    request.folder = m_state.FPicPath;
+    request.quality = engine::strToInt(m_view.text(ControlId::edtPicQuality));
+    return request;
+}
 
-    const int quality = engine::strToInt(m_view.text(ControlId::edtPicQuality));
-    if (!FJpeg) {
-        FJpeg = std::make_unique<engine::PictureEncoder>();
+void MainLogic::CaptureScreen()
+{
+    if (!m_capture) {
+        m_capture = std::make_unique<CapturePipeline>(
+            m_services.grabber, m_services.cursor, m_services.painter);
     }
-    FJpeg->encode(engine::pictureTypeForExtension(extension), frame, quality, m_encoded);
-    platform::writeFileAtomic(engine::utf8Path(FPicPath), m_encoded);
+    const CapturePipeline::Result result = m_capture->capture(captureRequest());
+    m_state.FMarkLeft = result.mark.left;
+    m_state.FMarkTop = result.mark.top;
+    m_state.FPicPath = result.path;
 
     m_view.setMessage(" 截屏成功 (时间: " +
                       engine::formatDateTime(m_services.format.longTimeFormat,
@@ -221,24 +276,30 @@ void MainLogic::CaptureScreen()
                       ")");
 }
 
+void MainLogic::takePicture(engine::DateTime pictureTime)
+{
+    m_state.FPicTime = pictureTime;
+    CaptureScreen();
+}
+
 void MainLogic::BuildTodayPath()
 {
-    FPicPath = engine::todayFolder(FRootPath, m_services.clock.now(), m_services.separator);
+    m_state.FPicPath =
+        engine::todayFolder(m_state.FRootPath, m_services.clock.now(), m_services.separator);
 }
 
 void MainLogic::btnCapClick()
 {
     m_view.minimize();
     m_view.wait(10);
-    FPicTime = m_services.clock.now();
-    CaptureScreen();
+    takePicture(m_services.clock.now());
     BuildTodayPath();
-    m_services.opener.openFolder(FPicPath);
+    m_services.opener.openFolder(m_state.FPicPath);
 }
 
 // ---- watermark -----------------------------------------------------------------------------
 
-void MainLogic::BuildMark()
+platform::TextExtent MainLogic::composeMark()
 {
     engine::MarkParts parts;
     parts.prefix = m_view.text(ControlId::edtMarkPreText);
@@ -247,36 +308,39 @@ void MainLogic::BuildMark()
     parts.timeIndex = m_view.itemIndex(ControlId::cbMarkTime);
     parts.timePattern = m_view.itemText(ControlId::cbMarkTime);
     parts.suffix = m_view.text(ControlId::edtMarkSufText);
-    FMarkText = engine::composeMarkText(parts, m_services.clock.now(), m_services.format);
+    m_state.FMarkText = engine::composeMarkText(parts, m_services.clock.now(), m_services.format);
 
-    m_view.setMarkPreview(FMarkText, m_markFont);
-    const platform::TextExtent extent = m_services.painter.measure(FMarkText, m_markFont);
+    m_view.setMarkPreview(m_state.FMarkText, m_markFont);
+    return m_services.painter.measure(m_state.FMarkText, m_markFont);
+}
 
+void MainLogic::BuildMark()
+{
+    const platform::TextExtent extent = composeMark();
     const platform::ScreenRect screen = m_services.grabber.primaryRect();
-    const engine::MarkPoint anchor = engine::placeMark(m_view.itemText(ControlId::cbMarkPosition),
-                                                       screen.width,
-                                                       screen.height,
-                                                       extent.width,
-                                                       extent.height,
-                                                       0,
-                                                       0);
-    FMarkLeft = anchor.left;
-    FMarkTop = anchor.top;
-    FMarkLeft += engine::strToInt(m_view.text(ControlId::edtMarkHorPix));
-    FMarkTop += engine::strToInt(m_view.text(ControlId::edtMarkVerPix));
-
+    const engine::MarkPoint at =
+        engine::placeMark(m_view.itemText(ControlId::cbMarkPosition),
+                          screen.width,
+                          screen.height,
+                          extent.width,
+                          extent.height,
+                          engine::strToInt(m_view.text(ControlId::edtMarkHorPix)),
+                          engine::strToInt(m_view.text(ControlId::edtMarkVerPix)));
+    m_state.FMarkLeft = at.left;
+    m_state.FMarkTop = at.top;
     m_view.setPreviewScrollRange(extent.width + 1);
 }
 
 void MainLogic::btnMarkFontClick()
 {
     if (const auto chosen = m_view.chooseFont(m_markFont)) {
-        WriteIniString(Main, "MarkName", chosen->face);
-        WriteIniInt(Main, "MarkSize", chosen->pointSize);
-        WriteIniInt(Main, "MarkColor", static_cast<int>(chosen->color));
+        writeSetting(SettingKind::FontFace, chosen->face);
+        m_services.settings.WriteIniInt(Main, keyOf(SettingKind::FontSize), chosen->pointSize);
+        m_services.settings.WriteIniInt(
+            Main, keyOf(SettingKind::FontColor), static_cast<int>(chosen->color));
         m_markFont.color = chosen->color;
         // The whole style set is stored, so bold and italic together survive a restart.
-        WriteIniString(Main, "MarkStyle", engine::fontStylesToText(chosen->styles));
+        writeSetting(SettingKind::FontStyle, engine::fontStylesToText(chosen->styles));
         m_markFont.face = chosen->face;
         m_markFont.styles = chosen->styles;
         m_markFont.pointSize = chosen->pointSize;
@@ -288,7 +352,7 @@ void MainLogic::btnMarkColorClick()
 {
     if (const auto chosen = m_view.chooseColor(m_markFont.color)) {
         m_markFont.color = *chosen;
-        WriteIniString(Main, "MarkColor", engine::colorToString(*chosen));
+        writeSetting(SettingKind::FontColor, engine::colorToString(*chosen));
     }
     BuildMark();
 }
@@ -300,10 +364,7 @@ void MainLogic::tmrIntervalTimer()
     const CountdownSync sync([this] { showCountdown(); });
     m_schedule.tick(m_services.clock.now(),
                     m_view.text(ControlId::edtInterval),
-                    [this](engine::DateTime pictureTime) {
-                        FPicTime = pictureTime;
-                        CaptureScreen();
-                    });
+                    [this](engine::DateTime pictureTime) { takePicture(pictureTime); });
 }
 
 void MainLogic::btnControlClick()
@@ -311,28 +372,20 @@ void MainLogic::btnControlClick()
     const std::string interval = m_view.text(ControlId::edtInterval);
     if (m_schedule.running()) {
         m_schedule.stop(interval);
-        FPicTime = engine::NoTimeSentinel;
+        m_state.FPicTime = engine::NoTimeSentinel;
         m_view.setControlImage(0);
         showCountdown();
         m_services.intervalTimer.stop();
-        WriteIniString(Main, "AutoCapture", "False");
+        writeSetting(SettingKind::Running, boolText(false));
         m_view.setHint(ControlId::btnControl, std::string(StartHint));
     } else {
         m_schedule.start(interval);
         m_view.setControlImage(1);
         showCountdown();
         m_services.intervalTimer.start(1000);
-        WriteIniString(Main, "AutoCapture", "True");
+        writeSetting(SettingKind::Running, boolText(true));
         m_view.setHint(ControlId::btnControl, std::string(StopHint));
     }
-}
-
-void MainLogic::edtIntervalChange()
-{
-    const std::string text = m_view.text(ControlId::edtInterval);
-    WriteIniString(Main, "Interval", engine::trim(text));
-    m_schedule.intervalChanged(text);
-    showCountdown();
 }
 
 void MainLogic::setRunning(bool running)
@@ -357,67 +410,51 @@ void MainLogic::showCountdown()
 
 // ---- settings change actions ---------------------------------------------------------------
 
-void MainLogic::edtRootSavePathChange()
+void MainLogic::controlChanged(ControlId id)
 {
-    FRootPath = engine::trim(m_view.text(ControlId::edtRootSavePath));
-    WriteIniString(Main, "RootSavePath", FRootPath);
-}
-
-void MainLogic::cbbPicTypeChange()
-{
-    WriteIniInt(Main, "PicType", m_view.itemIndex(ControlId::cbbPicType));
-}
-
-void MainLogic::edtPicQualityChange()
-{
-    WriteIniString(Main, "PicQuality", m_view.text(ControlId::edtPicQuality));
-}
-
-void MainLogic::edtMarkPreTextChange()
-{
-    WriteIniString(Main, "MarkPreText", m_view.text(ControlId::edtMarkPreText));
-    BuildMark();
-}
-
-void MainLogic::edtMarkSufTextChange()
-{
-    WriteIniString(Main, "MarkSufText", m_view.text(ControlId::edtMarkSufText));
-    BuildMark();
-}
-
-void MainLogic::cbMarkDateChange()
-{
-    WriteIniInt(Main, "MarkDate", m_view.itemIndex(ControlId::cbMarkDate));
-    BuildMark();
-}
-
-void MainLogic::cbMarkTimeChange()
-{
-    WriteIniInt(Main, "MarkTime", m_view.itemIndex(ControlId::cbMarkTime));
-    BuildMark();
-}
-
-void MainLogic::edtMarkHorPixChange()
-{
-    WriteIniString(Main, "MarkHorPix", m_view.text(ControlId::edtMarkHorPix));
-    BuildMark();
-}
-
-void MainLogic::edtMarkVerPixChange()
-{
-    WriteIniString(Main, "MarkVerPix", m_view.text(ControlId::edtMarkVerPix));
-    BuildMark();
-}
-
-void MainLogic::cbMarkPositionChange()
-{
-    WriteIniInt(Main, "MarkPosition", m_view.itemIndex(ControlId::cbMarkPosition));
-    BuildMark();
-}
-
-void MainLogic::chkIncludeCurClick()
-{
-    WriteIniString(Main, "IncludeCur", m_view.checked(ControlId::chkIncludeCur) ? "True" : "False");
+    const SettingDef* setting = settingFor(id);
+    if (!setting) {
+        return;
+    }
+    support::IniHelper& ini = m_services.settings;
+    const std::string key(setting->key);
+    switch (setting->kind) {
+        case SettingKind::RootFolder:
+            m_state.FRootPath = engine::trim(m_view.text(id));
+            ini.WriteIniString(Main, key, m_state.FRootPath);
+            break;
+        case SettingKind::Interval: {
+            const std::string text = m_view.text(id);
+            ini.WriteIniString(Main, key, engine::trim(text));
+            m_schedule.intervalChanged(text);
+            showCountdown();
+            break;
+        }
+        case SettingKind::Text:
+            ini.WriteIniString(Main, key, m_view.text(id));
+            break;
+        case SettingKind::Index:
+            ini.WriteIniInt(Main, key, m_view.itemIndex(id));
+            break;
+        case SettingKind::Hotkey:
+            RegisterHotKeyFor(key, id, otherHotkeyEdit(id));
+            break;
+        case SettingKind::Checked:
+            ini.WriteIniString(Main, key, boolText(m_view.checked(id)));
+            break;
+        case SettingKind::Autorun:
+            ApplyAutorun();
+            break;
+        case SettingKind::Running:
+        case SettingKind::FontFace:
+        case SettingKind::FontStyle:
+        case SettingKind::FontSize:
+        case SettingKind::FontColor:
+            return;
+    }
+    if (setting->rebuildsMark) {
+        BuildMark();
+    }
 }
 
 bool MainLogic::edtIntervalKeyPress(char32_t typed)
@@ -430,7 +467,7 @@ bool MainLogic::edtIntervalKeyPress(char32_t typed)
 void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, ControlId otherEdit)
 {
     const int n = engine::strToInt(m_view.text(edit));
-    FHotKeyAtom = m_services.hotkeys.addAtom(name);
+    m_state.FHotKeyAtom = m_services.hotkeys.addAtom(name);
     if (n < 3 || n > 12) {
         m_view.setMessage("F 热键只能在 F3~F12 范围！");
         return;
@@ -440,7 +477,7 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
         return;
     }
     try {
-        switch (m_services.hotkeys.registerHotkey(FHotKeyAtom, n)) {
+        switch (m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n)) {
             case platform::GlobalHotkeys::Result::Registered:
                 break;
             case platform::GlobalHotkeys::Result::Taken:
@@ -450,23 +487,13 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
             case platform::GlobalHotkeys::Result::Failed:
                 throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
         }
-        if (!WriteIniString(Main, name, std::to_string(n))) {
+        if (!m_services.settings.WriteIniString(Main, name, std::to_string(n))) {
             throw engine::Error("无法保存设置 " + name);
         }
         m_view.setMessage("全局热键设置成功！");
     } catch (const std::exception& e) {
         m_view.setMessage(std::string("设置设置失败: ") + "Exception " + e.what());
     }
-}
-
-void MainLogic::edtHotKeyShowChange()
-{
-    RegisterHotKeyFor("HotKeyShow", ControlId::edtHotKeyShow, ControlId::edtHotKeyCapture);
-}
-
-void MainLogic::edtHotKeyCaptureChange()
-{
-    RegisterHotKeyFor("HotKeyCapture", ControlId::edtHotKeyCapture, ControlId::edtHotKeyShow);
 }
 
 void MainLogic::WMHotKey(int functionKey)
@@ -480,8 +507,7 @@ void MainLogic::WMHotKey(int functionKey)
         ToggleVisible();
     }
     if (capture == functionKey) {
-        FPicTime = m_services.clock.now();
-        CaptureScreen();
+        takePicture(m_services.clock.now());
     }
 }
 
@@ -508,26 +534,26 @@ void MainLogic::btnBrowserFolderClick()
         path.replace(at, 2, 1, m_services.separator);
     }
     applyText(ControlId::edtRootSavePath, path);
-    WriteIniString(Main, "RootSavePath", path);
+    writeSetting(SettingKind::RootFolder, path);
 }
 
 void MainLogic::btnOpenRootFolderClick()
 {
-    if (!isFolder(FRootPath)) {
+    if (!isFolder(m_state.FRootPath)) {
         m_view.setMessage("根目录不存在！");
         return;
     }
-    m_services.opener.openFolder(FRootPath);
+    m_services.opener.openFolder(m_state.FRootPath);
 }
 
 void MainLogic::btnOpenTodayFolderClick()
 {
     BuildTodayPath();
-    if (!isFolder(FPicPath)) {
+    if (!isFolder(m_state.FPicPath)) {
         m_view.setMessage("今天目录不存在！");
         return;
     }
-    m_services.opener.openFolder(FPicPath);
+    m_services.opener.openFolder(m_state.FPicPath);
 }
 
 void MainLogic::btnCleanTodayPicClick()
@@ -536,8 +562,8 @@ void MainLogic::btnCleanTodayPicClick()
         return;
     }
     BuildTodayPath();
-    if (isFolder(FPicPath)) {
-        removeFolderTree(engine::utf8Path(FPicPath));
+    if (isFolder(m_state.FPicPath)) {
+        removeFolderTree(engine::utf8Path(m_state.FPicPath));
         m_view.setMessage("清空今天截图成功！");
     } else {
         m_view.setMessage("目录不存在！");
@@ -549,10 +575,10 @@ void MainLogic::btnCleanTodayPicClick()
 void MainLogic::ApplyAutorun()
 {
     if (m_view.checked(ControlId::ckbSysAutorun)) {
-        WriteIniString(Main, "SysAutorun", "True");
+        writeSetting(SettingKind::Autorun, boolText(true));
         m_services.autostart.enable(m_services.executable);
     } else {
-        WriteIniString(Main, "SysAutorun", "False");
+        writeSetting(SettingKind::Autorun, boolText(false));
         m_services.autostart.disable();
     }
 }
@@ -584,59 +610,6 @@ void MainLogic::ClearMemory()
 }
 
 // ---- control plumbing ----------------------------------------------------------------------
-
-void MainLogic::controlChanged(ControlId id)
-{
-    switch (id) {
-        case ControlId::edtRootSavePath:
-            edtRootSavePathChange();
-            break;
-        case ControlId::cbbPicType:
-            cbbPicTypeChange();
-            break;
-        case ControlId::edtPicQuality:
-            edtPicQualityChange();
-            break;
-        case ControlId::edtMarkPreText:
-            edtMarkPreTextChange();
-            break;
-        case ControlId::edtMarkSufText:
-            edtMarkSufTextChange();
-            break;
-        case ControlId::cbMarkDate:
-            cbMarkDateChange();
-            break;
-        case ControlId::cbMarkTime:
-            cbMarkTimeChange();
-            break;
-        case ControlId::edtMarkHorPix:
-            edtMarkHorPixChange();
-            break;
-        case ControlId::edtMarkVerPix:
-            edtMarkVerPixChange();
-            break;
-        case ControlId::cbMarkPosition:
-            cbMarkPositionChange();
-            break;
-        case ControlId::chkIncludeCur:
-            chkIncludeCurClick();
-            break;
-        case ControlId::ckbSysAutorun:
-            ckbSysAutorunClick();
-            break;
-        case ControlId::edtInterval:
-            edtIntervalChange();
-            break;
-        case ControlId::edtHotKeyShow:
-            edtHotKeyShowChange();
-            break;
-        case ControlId::edtHotKeyCapture:
-            edtHotKeyCaptureChange();
-            break;
-        default:
-            break;
-    }
-}
 
 void MainLogic::applyText(ControlId id, const std::string& value)
 {
@@ -673,6 +646,13 @@ void MainLogic::setUpDownPosition(ControlId upDown, int position)
         if (id == upDown) {
             current = std::clamp(position, def.minimum, def.maximum);
         }
+    }
+}
+
+void MainLogic::syncUpDown(ControlId edit)
+{
+    if (const ControlId upDown = upDownOf(edit); upDown != ControlId::frmMain) {
+        setUpDownPosition(upDown, engine::strToInt(m_view.text(edit)));
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "CapturePipeline.h"
 #include "MainFormLayout.h"
 #include "MainView.h"
+#include "SettingsTable.h"
 
 #include "engine/CaptureSchedule.h"
 #include "engine/DateTime.h"
 #include "engine/DateTimeFormat.h"
-#include "engine/PictureEncoder.h"
 #include "engine/Watermark.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopOpener.h"
@@ -15,11 +16,11 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
+#include "support/IniHelper.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct MainServices
     platform::Timer& intervalTimer;
     platform::Timer& timeTimer;
     platform::Timer& clearMemoryTimer;
+    support::IniHelper& settings;
     engine::FormatSettings format;
     std::filesystem::path executable;
     // The root folder used when the settings file has none (with its trailing separator).
@@ -46,10 +48,25 @@ struct MainServices
     char separator = '/';
 };
 
+// The fields the handlers share.
+struct MainState
+{
+    std::string FRootPath;
+    // Today's folder; after a capture, the picture's full path.
+    std::string FPicPath;
+    std::string FMarkText;
+    std::int32_t FMarkLeft = 0;
+    std::int32_t FMarkTop = 0;
+    int FHotKeyAtom = 0;
+    // Names the next picture.
+    engine::DateTime FPicTime = engine::NoTimeSentinel;
+};
+
 // The main window's behaviour without a toolkit: start-up and loading of the settings, the
-// capture, the watermark, the schedule, the hotkeys, the folder commands and every change
-// action. The window forwards each event to the method of the same name through run(), which
-// shows a failure in a message box and lets the program go on.
+// watermark, the schedule, the hotkeys, the folder commands and every change action. A
+// capture is read off the window into a CaptureRequest and taken by the CapturePipeline. The
+// window forwards each event to the method of the same name through run(), which shows a
+// failure in a message box and lets the program go on.
 class MainLogic
 {
 public:
@@ -68,8 +85,8 @@ public:
             reportError(e.what());
         }
     }
-    // Shows the message in an error box, unless a box with the same message is still open
-    // (a timer retrying every second must not stack boxes).
+    // Shows the message in an error box. While a box is open (a timer keeps failing under its
+    // modal loop), later failures open none: the newest one shows on the message line.
     void reportError(const std::string& message);
 
     // Start-up and close.
@@ -79,8 +96,9 @@ public:
     void tmrTimeTimer();
     void btnExitClick();
 
-    // Capture.
+    // Capture. CaptureScreen names the picture by FPicTime; takePicture sets it first.
     void CaptureScreen();
+    void takePicture(engine::DateTime pictureTime);
     void BuildTodayPath();
     void btnCapClick();
 
@@ -92,27 +110,12 @@ public:
     // Schedule.
     void tmrIntervalTimer();
     void btnControlClick();
-    void edtIntervalChange();
 
-    // Settings change actions.
-    void edtRootSavePathChange();
-    void cbbPicTypeChange();
-    void edtPicQualityChange();
-    void edtMarkPreTextChange();
-    void edtMarkSufTextChange();
-    void cbMarkDateChange();
-    void cbMarkTimeChange();
-    void edtMarkHorPixChange();
-    void edtMarkVerPixChange();
-    void cbMarkPositionChange();
-    void chkIncludeCurClick();
     // The keyboard filter of the numeric edits: digits and backspace only.
     static bool edtIntervalKeyPress(char32_t typed);
 
     // Hotkeys.
     void RegisterHotKeyFor(const std::string& name, ControlId edit, ControlId otherEdit);
-    void edtHotKeyShowChange();
-    void edtHotKeyCaptureChange();
     void WMHotKey(int functionKey);
     void ToggleVisible();
 
@@ -124,11 +127,10 @@ public:
 
     // Start at log-on and memory trimming.
     void ApplyAutorun();
-    void ckbSysAutorunClick() { ApplyAutorun(); }
     void tmrClearMemoryTimer();
     void ClearMemory();
 
-    // A user edit or check box change, routed to its change action.
+    // A user edit, list or check box change: stores the control's key and runs its action.
     void controlChanged(ControlId id);
     // An arrow of an up-down control: one step up (+1) or down (-1) within its limits.
     void upDownClick(ControlId upDown, int step);
@@ -138,16 +140,8 @@ public:
     void applyText(ControlId id, const std::string& value);
     void applyChecked(ControlId id, bool value);
 
-    // State shared by the handlers.
-    std::string FRootPath;
-    std::string FPicPath;
-    std::string FMarkText;
-    std::int32_t FMarkLeft = 0;
-    std::int32_t FMarkTop = 0;
-    int FHotKeyAtom = 0;
-    engine::DateTime FPicTime = engine::NoTimeSentinel;
+    const MainState& state() const { return m_state; }
     engine::DateTime FLastCapTime() const { return m_schedule.lastCapTime(); }
-
     MainServices& services() { return m_services; }
     const engine::CaptureSchedule& schedule() const { return m_schedule; }
     const engine::MarkFont& markFont() const { return m_markFont; }
@@ -157,18 +151,26 @@ public:
     static constexpr int ClearMemoryInterval = 10;
 
 private:
+    CaptureRequest captureRequest();
+    // Composes the watermark text, shows it in the preview and measures it.
+    platform::TextExtent composeMark();
+    std::string readSetting(const SettingDef& setting, const std::string& fallback);
+    void loadSetting(const SettingDef& setting);
+    bool writeSetting(SettingKind kind, const std::string& value);
     void setRunning(bool running);
     void setUpDownPosition(ControlId upDown, int position);
+    void syncUpDown(ControlId edit);
     void showCountdown();
 
     MainView& m_view;
     MainServices m_services;
+    MainState m_state;
     engine::CaptureSchedule m_schedule;
     engine::MarkFont m_markFont;
-    std::unique_ptr<engine::PictureEncoder> FJpeg;
-    std::vector<std::uint8_t> m_encoded;
-    std::set<std::string> m_openErrors;
+    std::unique_ptr<CapturePipeline> m_capture;
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
+    bool m_errorBoxOpen = false;
+    int m_unshownErrors = 0;
     int m_clearMemoryTag = ClearMemoryInterval;
     bool m_inClearMemory = false;
 };

@@ -16,13 +16,13 @@ void grabAndCount(benchmark::State& state, bool shared)
     if (!shared) {
         grabber.disableSharedMemory();
     }
-    engine::FrameView frame = grabber.grab();
+    engine::FrameView frame = grabber.grab().frame;
     if (grabber.usesSharedMemory() != shared) {
         state.SkipWithError("the server has no shared memory");
         return;
     }
     for (auto _ : state) {
-        frame = grabber.grab();
+        frame = grabber.grab().frame;
         benchmark::DoNotOptimize(frame.data);
     }
     state.counters["width"] = frame.width;

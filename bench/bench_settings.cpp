@@ -43,18 +43,18 @@ void WriteIniStringOnThirtyKeys(benchmark::State& state)
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
-    support::SetExecutablePathSource([folder] { return folder / "dravin"; });
+    support::IniHelper ini([folder] { return folder / "dravin"; },
+                           [] { return platform::userConfigDir(); });
 
     int value = 0;
     for (auto _ : state) {
         // A changing value, so that every call really replaces the file.
-        if (!support::WriteIniString("Main", "Interval", std::to_string(++value))) {
+        if (!ini.WriteIniString("Main", "Interval", std::to_string(++value))) {
             state.SkipWithError("write failed");
             break;
         }
     }
 
-    support::SetExecutablePathSource({});
     std::error_code error;
     fs::remove_all(folder, error);
 }

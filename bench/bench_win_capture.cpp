@@ -180,7 +180,7 @@ void BM_Grab(benchmark::State& state)
     Pipeline p;
     engine::FrameView frame;
     for (auto _ : state) {
-        frame = p.grabber.grab();
+        frame = p.grabber.grab().frame;
         benchmark::DoNotOptimize(frame.data);
     }
     state.counters["width"] = frame.width;
@@ -190,7 +190,7 @@ void BM_Grab(benchmark::State& state)
 void BM_Pointer(benchmark::State& state)
 {
     Pipeline p;
-    const engine::FrameView frame = p.grabber.grab();
+    const engine::FrameView frame = p.grabber.grab().frame;
     engine::CursorImage image;
     bool shown = false;
     for (auto _ : state) {
@@ -204,7 +204,7 @@ void BM_Pointer(benchmark::State& state)
 void BM_Watermark(benchmark::State& state)
 {
     Pipeline p;
-    const engine::FrameView frame = p.grabber.grab();
+    const engine::FrameView frame = p.grabber.grab().frame;
     for (auto _ : state) {
         const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
         p.painter.draw(frame, g_markText, p.font, 10, frame.height - extent.height - 10);
@@ -214,7 +214,7 @@ void BM_Watermark(benchmark::State& state)
 void BM_Encode(benchmark::State& state)
 {
     Pipeline p;
-    const engine::FrameView frame = p.grabber.grab();
+    const engine::FrameView frame = p.grabber.grab().frame;
     for (auto _ : state)
         p.encoder.encodeJpeg(frame, 90, p.encoded);
     state.counters["bytes"] = static_cast<double>(p.encoded.size());
@@ -223,7 +223,7 @@ void BM_Encode(benchmark::State& state)
 void BM_AtomicWrite(benchmark::State& state)
 {
     Pipeline p;
-    p.encoder.encodeJpeg(p.grabber.grab(), 90, p.encoded);
+    p.encoder.encodeJpeg(p.grabber.grab().frame, 90, p.encoded);
     const auto path = g_dir->path() / "atomic.jpg";
     for (auto _ : state)
         platform::writeFileAtomic(path, p.encoded);
@@ -236,7 +236,7 @@ void BM_StagesInSequence(benchmark::State& state)
     engine::CursorImage image;
     const auto folder = g_dir->path() / "sequence";
     for (auto _ : state) {
-        const engine::FrameView frame = p.grabber.grab();
+        const engine::FrameView frame = p.grabber.grab().frame;
         if (p.cursor.current(image))
             engine::blendCursor(frame, image);
         const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
@@ -256,8 +256,7 @@ void BM_CaptureScreen(benchmark::State& state)
     app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter, '\\'));
     logic.run([&] { logic.FormCreate(); });
     for (auto _ : state) {
-        logic.FPicTime = rig.clock.now();
-        logic.CaptureScreen();
+        logic.takePicture(rig.clock.now());
     }
     if (!rig.view.errors.empty())
         state.SkipWithError(rig.view.errors.front().c_str());

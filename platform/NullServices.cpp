@@ -4,7 +4,7 @@
 
 namespace platform {
 
-engine::FrameView NullScreenGrabber::grab()
+GrabbedFrame NullScreenGrabber::grab()
 {
     throw engine::Error("无法读取屏幕");
 }

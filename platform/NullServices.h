@@ -19,7 +19,7 @@ class NullScreenGrabber : public ScreenGrabber
 public:
     ScreenRect primaryRect() override { return {}; }
     // Always throws engine::Error("无法读取屏幕").
-    engine::FrameView grab() override;
+    GrabbedFrame grab() override;
 };
 
 class NullCursorSource : public CursorSource

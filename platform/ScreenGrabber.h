@@ -13,6 +13,14 @@ struct ScreenRect
     int height = 0;
 };
 
+// A grabbed picture and the rectangle of the screen it was taken from, in root-window
+// coordinates, so that whatever is placed on it uses the same rectangle.
+struct GrabbedFrame
+{
+    engine::FrameView frame;
+    ScreenRect rect;
+};
+
 // Copies the primary screen into a buffer it owns and reuses; the view stays valid until the
 // next grab or the grabber's end. Throws engine::Error when the screen cannot be read.
 class ScreenGrabber
@@ -21,7 +29,7 @@ public:
     virtual ~ScreenGrabber() = default;
     // The primary monitor's rectangle in root-window coordinates.
     virtual ScreenRect primaryRect() = 0;
-    virtual engine::FrameView grab() = 0;
+    virtual GrabbedFrame grab() = 0;
 };
 
 // The current pointer picture and position (in root-window coordinates).

@@ -10,6 +10,7 @@
 #include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
+#include "support/IniHelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     platform::QtDesktopOpener opener;
     platform::QtTextPainter painter;
     platform::SystemClock clock;
+    support::IniHelper settings(platform::executablePath, platform::userConfigDir);
     platform::QtTimer intervalTimer;
     platform::QtTimer timeTimer;
     platform::QtTimer clearMemoryTimer;
@@ -47,6 +49,7 @@ int main(int argc, char* argv[])
                                 intervalTimer,
                                 timeTimer,
                                 clearMemoryTimer,
+                                settings,
                                 platform::localeFormatSettings(),
                                 platform::executablePath(),
                                 QDir::cleanPath(pictures).toStdString() + "/",

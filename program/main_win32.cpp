@@ -10,6 +10,7 @@
 #include "platform/win/ShellDesktopOpener.h"
 #include "platform/win/WinPaths.h"
 #include "platform/win/WinTimer.h"
+#include "support/IniHelper.h"
 
 #include <windows.h>
 // after windows.h, which they need
@@ -29,6 +30,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     platform::ShellDesktopOpener opener;
     platform::GdiTextPainter painter;
     platform::SystemClock clock;
+    support::IniHelper settings(platform::executablePath, platform::userConfigDir);
     platform::WinTimer intervalTimer;
     platform::WinTimer timeTimer;
     platform::WinTimer clearMemoryTimer;
@@ -47,6 +49,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                                 intervalTimer,
                                 timeTimer,
                                 clearMemoryTimer,
+                                settings,
                                 format,
                                 platform::executablePath(),
                                 platform::defaultPictureRoot(),

@@ -6,7 +6,6 @@
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileAccess.h"
-#include "platform/Paths.h"
 
 #include <optional>
 #include <stdexcept>
@@ -22,20 +21,6 @@ namespace {
 constexpr const char* ConfigName = "Config.ini";
 constexpr const char* AppFolder = "dravin";
 
-std::function<fs::path()>& executablePathSource()
-{
-    static std::function<fs::path()> source;
-    return source;
-}
-
-fs::path besideExecutable()
-{
-    const std::string dir = ExeDir();
-    if (dir.empty())
-        throw std::runtime_error("executable path unknown");
-    return engine::utf8Path(dir + ConfigName);
-}
-
 // Every read sees UTF-8 text, whatever encoding an older program left the file in.
 std::optional<std::string> readIfExists(const fs::path& path)
 {
@@ -45,35 +30,16 @@ std::optional<std::string> readIfExists(const fs::path& path)
     return engine::settingsTextToUtf8(*bytes, platform::ansiToUtf8);
 }
 
-// The file the reads use: the one writes go to, or the one beside the executable while the
-// per-user copy has not been made yet.
-fs::path readPath()
-{
-    const fs::path target = ConfigFilePath();
-    if (target.empty())
-        throw std::runtime_error("no settings file");
-    const fs::path beside = besideExecutable();
-    std::error_code error;
-    if (target != beside && !fs::exists(target, error))
-        return beside;
-    return target;
-}
-
-std::optional<std::string> readValue(const std::string& section, const std::string& key)
-{
-    const auto text = readIfExists(readPath());
-    if (!text)
-        return std::nullopt;
-    return engine::IniDocument::parse(*text).value(section, key);
-}
-
 } // namespace
 
-std::string ExeDir()
+IniHelper::IniHelper(PathSource executable, PathSource userConfigDir)
+    : m_executable(std::move(executable))
+    , m_userConfigDir(std::move(userConfigDir))
+{}
+
+std::string IniHelper::ExeDir() const
 {
-    const auto& source = executablePathSource();
-    const fs::path exe = source ? source() : platform::executablePath();
-    std::string dir = engine::utf8Text(exe.parent_path());
+    std::string dir = engine::utf8Text(m_executable().parent_path());
     if (dir.empty())
         return {};
     constexpr char separator = static_cast<char>(fs::path::preferred_separator);
@@ -82,29 +48,63 @@ std::string ExeDir()
     return dir;
 }
 
-fs::path ConfigFilePath()
+fs::path IniHelper::besideExecutable() const
+{
+    const std::string dir = ExeDir();
+    if (dir.empty())
+        throw std::runtime_error("executable path unknown");
+    return engine::utf8Path(dir + ConfigName);
+}
+
+const IniHelper::Location& IniHelper::resolve(bool recheck)
+{
+    fs::path beside = besideExecutable();
+    if (!recheck && m_location && m_location->beside == beside)
+        return *m_location;
+    fs::path target;
+    if (platform::folderWritable(beside.parent_path())) {
+        target = beside;
+    } else if (const fs::path userDir = m_userConfigDir(); !userDir.empty()) {
+        target = userDir / AppFolder / ConfigName;
+    }
+    m_location = Location{ std::move(beside), std::move(target) };
+    return *m_location;
+}
+
+fs::path IniHelper::ConfigFilePath()
 {
     try {
-        const fs::path beside = besideExecutable();
-        if (platform::folderWritable(beside.parent_path()))
-            return beside;
-        const fs::path userDir = platform::userConfigDir();
-        if (userDir.empty())
-            return {};
-        return userDir / AppFolder / ConfigName;
+        return resolve(true).target;
     } catch (...) {
+        m_location.reset();
         return {};
     }
 }
 
-void SetExecutablePathSource(std::function<fs::path()> source)
+// The file the reads use: the one writes go to, or the one beside the executable while the
+// per-user copy has not been made yet.
+fs::path IniHelper::readPath()
 {
-    executablePathSource() = std::move(source);
+    const Location& location = resolve(false);
+    if (location.target.empty())
+        throw std::runtime_error("no settings file");
+    std::error_code error;
+    if (location.target != location.beside && !fs::exists(location.target, error))
+        return location.beside;
+    return location.target;
 }
 
-std::string ReadIniString(const std::string& section,
-                          const std::string& key,
-                          const std::string& defaultValue)
+std::optional<std::string> IniHelper::readValue(const std::string& section, const std::string& key)
+{
+    const auto text = readIfExists(readPath());
+    if (!text)
+        return std::nullopt;
+    return engine::IniDocument::parse(*text).value(section, key);
+}
+
+std::string IniHelper::ReadIniString(const std::string& section,
+                                     const std::string& key,
+                                     const std::string& defaultValue)
 {
     try {
         return readValue(section, key).value_or(defaultValue);
@@ -113,7 +113,7 @@ std::string ReadIniString(const std::string& section,
     }
 }
 
-int ReadIniInt(const std::string& section, const std::string& key, int defaultValue)
+int IniHelper::ReadIniInt(const std::string& section, const std::string& key, int defaultValue)
 {
     try {
         const auto value = readValue(section, key);
@@ -125,7 +125,9 @@ int ReadIniInt(const std::string& section, const std::string& key, int defaultVa
     }
 }
 
-bool WriteIniString(const std::string& section, const std::string& key, const std::string& value)
+bool IniHelper::WriteIniString(const std::string& section,
+                               const std::string& key,
+                               const std::string& value)
 {
     try {
         const fs::path target = ConfigFilePath();
@@ -133,7 +135,7 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
             return false;
         std::optional<std::string> text = readIfExists(target);
         if (!text) {
-            const fs::path beside = besideExecutable();
+            const fs::path& beside = m_location->beside;
             if (target != beside) {
                 // First write to the per-user copy: start from the settings beside the
                 // executable so that none is lost.
@@ -155,7 +157,7 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
     }
 }
 
-bool WriteIniInt(const std::string& section, const std::string& key, int value)
+bool IniHelper::WriteIniInt(const std::string& section, const std::string& key, int value)
 {
     return WriteIniString(section, key, std::to_string(value));
 }

@@ -2,31 +2,61 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
-// Reads and writes single keys of Config.ini. Each call finds the file afresh, opens it,
-// does one read or write and closes it again; nothing is cached. Failures never leave these
-// functions: reads give "" or -1, writes give false.
 namespace support {
 
-// The executable's folder with a trailing separator, recomputed on every call.
-std::string ExeDir();
+// Config.ini: reads and writes single keys of section-based settings text. Each call finds
+// the file afresh, opens it, does one read or write and closes it again; no value is cached.
+// Failures never leave the four operations: reads give "" or -1, writes give false.
+//
+// The file lies beside the executable; when that folder cannot be written, it is the copy
+// under the user's configuration folder (dravin/Config.ini), which a first write seeds from
+// the file beside the executable so that no setting is lost. Whether the folder can be written
+// is checked on every write; reads reuse the last answer while the executable's folder stays
+// the same.
+class IniHelper
+{
+public:
+    using PathSource = std::function<std::filesystem::path()>;
 
-// Config.ini beside the executable; when that folder cannot be written, the copy under the
-// user's configuration folder (dravin/Config.ini), which a first write seeds from the file
-// beside the executable so that no setting is lost.
-std::filesystem::path ConfigFilePath();
+    // `executable` gives the running executable's full path and `userConfigDir` the per-user
+    // configuration folder (empty when there is none); both are asked again on every call.
+    IniHelper(PathSource executable, PathSource userConfigDir);
 
-// Where ExeDir() looks for the executable; tests point it at a temporary folder. An empty
-// function restores the running executable.
-void SetExecutablePathSource(std::function<std::filesystem::path()> source);
+    // The executable's folder with a trailing separator.
+    std::string ExeDir() const;
+    // Where writes go now (checks that the folder beside the executable can be written);
+    // empty when there is no usable place.
+    std::filesystem::path ConfigFilePath();
 
-std::string ReadIniString(const std::string& section,
-                          const std::string& key,
-                          const std::string& defaultValue);
-// Decimal, or hexadecimal after "0x" or "$"; the default for an absent key or any other text.
-int ReadIniInt(const std::string& section, const std::string& key, int defaultValue);
-bool WriteIniString(const std::string& section, const std::string& key, const std::string& value);
-bool WriteIniInt(const std::string& section, const std::string& key, int value);
+    std::string ReadIniString(const std::string& section,
+                              const std::string& key,
+                              const std::string& defaultValue);
+    // Decimal, or hexadecimal after "0x" or "$"; the default for an absent key or any other
+    // text.
+    int ReadIniInt(const std::string& section, const std::string& key, int defaultValue);
+    bool WriteIniString(const std::string& section,
+                        const std::string& key,
+                        const std::string& value);
+    bool WriteIniInt(const std::string& section, const std::string& key, int value);
+
+private:
+    struct Location
+    {
+        std::filesystem::path beside;
+        std::filesystem::path target;
+    };
+
+    std::filesystem::path besideExecutable() const;
+    const Location& resolve(bool recheck);
+    std::filesystem::path readPath();
+    std::optional<std::string> readValue(const std::string& section, const std::string& key);
+
+    PathSource m_executable;
+    PathSource m_userConfigDir;
+    std::optional<Location> m_location;
+};
 
 } // namespace support

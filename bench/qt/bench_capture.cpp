@@ -68,9 +68,9 @@ QImage detailedPicture(QSize size)
 void BM_BareShmGrab(benchmark::State& state)
 {
     platform::X11ScreenGrabber grabber(g_display);
-    engine::FrameView frame = grabber.grab();
+    engine::FrameView frame = grabber.grab().frame;
     for (auto _ : state) {
-        frame = grabber.grab();
+        frame = grabber.grab().frame;
         benchmark::DoNotOptimize(frame.data);
     }
     state.counters["width"] = frame.width;
@@ -100,7 +100,7 @@ void bareEncode(jpeg_compress_struct& cinfo,
 void BM_BareJpegEncode(benchmark::State& state)
 {
     platform::X11ScreenGrabber grabber(g_display);
-    const engine::FrameView frame = grabber.grab();
+    const engine::FrameView frame = grabber.grab().frame;
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -121,7 +121,7 @@ void BM_BareFileWrite(benchmark::State& state)
     engine::PictureEncoder encoder;
     std::vector<std::uint8_t> bytes;
     platform::X11ScreenGrabber grabber(g_display);
-    encoder.encodeJpeg(grabber.grab(), 90, bytes);
+    encoder.encodeJpeg(grabber.grab().frame, 90, bytes);
     const auto path = g_dir->path() / "bare.jpg";
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -143,7 +143,7 @@ void BM_BareInSequence(benchmark::State& state)
     unsigned long size = 0;
     const auto path = g_dir->path() / "bare-sequence.jpg";
     for (auto _ : state) {
-        const engine::FrameView frame = grabber.grab();
+        const engine::FrameView frame = grabber.grab().frame;
         bareEncode(cinfo, frame, buffer, size);
         std::FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(buffer, 1, size, file);
@@ -169,14 +169,14 @@ void BM_StageGrab(benchmark::State& state)
 {
     Pipeline p;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p.grabber.grab().data);
+        benchmark::DoNotOptimize(p.grabber.grab().frame.data);
     }
 }
 
 void BM_StagePointer(benchmark::State& state)
 {
     Pipeline p;
-    const engine::FrameView frame = p.grabber.grab();
+    const engine::FrameView frame = p.grabber.grab().frame;
     engine::CursorImage image;
     for (auto _ : state) {
         if (p.cursor.current(image)) {
@@ -188,7 +188,7 @@ void BM_StagePointer(benchmark::State& state)
 void BM_StageWatermark(benchmark::State& state)
 {
     Pipeline p;
-    const engine::FrameView frame = p.grabber.grab();
+    const engine::FrameView frame = p.grabber.grab().frame;
     const std::string text = "Dravin 2026-12-13 09:30:00 好极了！";
     for (auto _ : state) {
         const platform::TextExtent extent = p.painter.measure(text, p.font);
@@ -199,7 +199,7 @@ void BM_StageWatermark(benchmark::State& state)
 void BM_StageEncode(benchmark::State& state)
 {
     Pipeline p;
-    const engine::FrameView frame = p.grabber.grab();
+    const engine::FrameView frame = p.grabber.grab().frame;
     for (auto _ : state) {
         p.encoder.encodeJpeg(frame, 90, p.encoded);
     }
@@ -209,7 +209,7 @@ void BM_StageEncode(benchmark::State& state)
 void BM_StageAtomicWrite(benchmark::State& state)
 {
     Pipeline p;
-    p.encoder.encodeJpeg(p.grabber.grab(), 90, p.encoded);
+    p.encoder.encodeJpeg(p.grabber.grab().frame, 90, p.encoded);
     const auto path = g_dir->path() / "atomic.jpg";
     for (auto _ : state) {
         platform::writeFileAtomic(path, p.encoded);
@@ -224,7 +224,7 @@ void BM_StagesInSequence(benchmark::State& state)
     const std::string text = "Dravin 2026-12-13 09:30:00 好极了！";
     const auto folder = g_dir->path() / "sequence";
     for (auto _ : state) {
-        const engine::FrameView frame = p.grabber.grab();
+        const engine::FrameView frame = p.grabber.grab().frame;
         if (p.cursor.current(image)) {
             engine::blendCursor(frame, image);
         }
@@ -245,8 +245,7 @@ void BM_CaptureScreen(benchmark::State& state)
     app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter));
     logic.run([&] { logic.FormCreate(); });
     for (auto _ : state) {
-        logic.FPicTime = rig.clock.now();
-        logic.CaptureScreen();
+        logic.takePicture(rig.clock.now());
     }
     if (!rig.view.errors.empty()) {
         state.SkipWithError(rig.view.errors.front().c_str());

@@ -42,7 +42,7 @@ ScreenRect GdiScreenGrabber::primaryRect()
     return { rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top };
 }
 
-engine::FrameView GdiScreenGrabber::grab()
+GrabbedFrame GdiScreenGrabber::grab()
 {
     const ScreenRect rect = primaryRect();
     if (rect.width <= 0 || rect.height <= 0)
@@ -57,7 +57,7 @@ engine::FrameView GdiScreenGrabber::grab()
             m_canvas->dc(), 0, 0, rect.width, rect.height, screen.get(), rect.x, rect.y, SRCCOPY))
         throw engine::Error("无法读取屏幕");
     GdiFlush();
-    return { m_canvas->bits(), rect.width, rect.height, m_canvas->stride() };
+    return { { m_canvas->bits(), rect.width, rect.height, m_canvas->stride() }, rect };
 }
 
 } // namespace platform

@@ -133,17 +133,17 @@ ScreenRect X11ScreenGrabber::primaryRect()
     return { 0, 0, static_cast<int>(width), static_cast<int>(height) };
 }
 
-engine::FrameView X11ScreenGrabber::grab()
+GrabbedFrame X11ScreenGrabber::grab()
 {
     const ScreenRect rect = primaryRect();
     if (rect.width <= 0 || rect.height <= 0) {
         throw engine::Error(grabFailed);
     }
     if (m_shmUsable && grabShared(rect)) {
-        return bgrxView(*m_shmImage, m_converted);
+        return { bgrxView(*m_shmImage, m_converted), rect };
     }
     grabPlain(rect);
-    return bgrxView(*m_plainImage, m_converted);
+    return { bgrxView(*m_plainImage, m_converted), rect };
 }
 
 bool X11ScreenGrabber::grabShared(const ScreenRect& rect)

@@ -28,7 +28,7 @@ public:
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
 
     ScreenRect primaryRect() override;
-    engine::FrameView grab() override;
+    GrabbedFrame grab() override;
 
     // Turns shared memory off, e.g. to compare both paths.
     void disableSharedMemory();

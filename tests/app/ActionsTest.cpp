@@ -27,7 +27,7 @@ protected:
 
     std::string stored(const std::string& key)
     {
-        return support::ReadIniString("Main", key, "<absent>");
+        return rig.settings.ReadIniString("Main", key, "<absent>");
     }
 
     fakes::TempDir dir;
@@ -59,7 +59,7 @@ TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
         logic.run([&] { logic.controlChanged(c.edit); });
         EXPECT_EQ(stored(c.key), c.stored) << c.key;
     }
-    EXPECT_EQ(logic.FRootPath, "/srv/shots");
+    EXPECT_EQ(logic.state().FRootPath, "/srv/shots");
     EXPECT_EQ(rig.view.countdown, " 20 ");
     EXPECT_TRUE(rig.view.errors.empty());
 }
@@ -218,7 +218,7 @@ TEST_F(ActionsTest, FolderCommands)
     logic.btnOpenRootFolderClick();
     logic.btnOpenTodayFolderClick();
     ASSERT_EQ(rig.opener.opened.size(), 2u);
-    EXPECT_EQ(rig.opener.opened[0], logic.FRootPath);
+    EXPECT_EQ(rig.opener.opened[0], logic.state().FRootPath);
 
     rig.view.confirmAnswer = false;
     rig.view.message.clear();
@@ -244,7 +244,7 @@ TEST_F(ActionsTest, FolderCommands)
         rig.view.folderAnswer = c.chosen;
         logic.btnBrowserFolderClick();
         EXPECT_EQ(stored("RootSavePath"), c.stored);
-        EXPECT_EQ(logic.FRootPath, c.stored);
+        EXPECT_EQ(logic.state().FRootPath, c.stored);
     }
 }
 

@@ -69,8 +69,7 @@ TEST_F(CaptureTest, ExtensionNamesTheFormatWritten)
                                                   { 2, "BM" } };
     for (const auto& [index, magic] : cases) {
         rig.view.setItemIndex(ControlId::cbbPicType, index);
-        logic.FPicTime = rig.clock.now();
-        logic.run([&] { logic.CaptureScreen(); });
+        logic.run([&] { logic.takePicture(rig.clock.now()); });
         const fs::path picture =
             today() / engine::utf8Path("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
         EXPECT_EQ(fileStart(picture, magic.size()), magic) << index;
@@ -80,8 +79,7 @@ TEST_F(CaptureTest, ExtensionNamesTheFormatWritten)
 TEST_F(CaptureTest, PointerIsLeftOutWhenUnchecked)
 {
     rig.view.setChecked(ControlId::chkIncludeCur, false);
-    logic.FPicTime = rig.clock.now();
-    logic.CaptureScreen();
+    logic.takePicture(rig.clock.now());
     EXPECT_EQ(rig.cursor.reads, 0);
 }
 
@@ -119,9 +117,7 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
         c.arrange(logic, dir.path());
         rig.view.message.clear();
         rig.view.errors.clear();
-
-        logic.FPicTime = rig.clock.now();
-        logic.run([&] { logic.CaptureScreen(); });
+        logic.run([&] { logic.takePicture(rig.clock.now()); });
 
         ASSERT_EQ(rig.view.errors.size(), 1u) << c.what;
         EXPECT_EQ(rig.view.errors[0].rfind(c.errorStart, 0), 0u)
@@ -158,27 +154,51 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
 
 TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
 {
-    std::ofstream(dir.path() / "blocker") << "x";
-    logic.applyText(ControlId::edtRootSavePath, engine::utf8Text(dir.path() / "blocker"));
-    logic.applyText(ControlId::edtInterval, "1");
-    // While the first box is open the timer keeps ticking (a modal loop runs timers).
-    int nested = 0;
-    rig.view.onError = [&] {
-        while (nested < 3) {
-            ++nested;
-            rig.clock.advanceMs(1000);
-            rig.intervalTimer.fire();
+    // The same message every second (a root that is a file), and a different one every time.
+    const struct
+    {
+        const char* what;
+        bool differentTexts;
+    } cases[] = { { "same text", false }, { "different texts", true } };
+    for (const auto& c : cases) {
+        fakes::TempDir caseDir;
+        fakes::Rig caseRig{ caseDir.path() };
+        app::MainLogic caseLogic{ caseRig.view, caseRig.services() };
+        caseLogic.run([&] { caseLogic.FormCreate(); });
+        if (c.differentTexts) {
+            caseRig.grabber.failing = true;
+        } else {
+            std::ofstream(caseDir.path() / "blocker") << "x";
+            caseLogic.applyText(ControlId::edtRootSavePath,
+                                engine::utf8Text(caseDir.path() / "blocker"));
         }
-    };
-    rig.clock.advanceMs(1000);
-    rig.intervalTimer.fire();
-    EXPECT_EQ(nested, 3);
-    EXPECT_EQ(rig.view.errors.size(), 1u);
-    // Once the box is closed, the next failure is shown again.
-    rig.view.onError = nullptr;
-    rig.clock.advanceMs(1000);
-    rig.intervalTimer.fire();
-    EXPECT_EQ(rig.view.errors.size(), 2u);
+        caseLogic.applyText(ControlId::edtInterval, "1");
+        // While the first box is open the timer keeps ticking (a modal loop runs timers).
+        int nested = 0;
+        caseRig.view.onError = [&] {
+            while (nested < 3) {
+                ++nested;
+                caseRig.clock.advanceMs(1000);
+                caseRig.intervalTimer.fire();
+            }
+        };
+        caseRig.clock.advanceMs(1000);
+        caseRig.intervalTimer.fire();
+        EXPECT_EQ(nested, 3) << c.what;
+        ASSERT_EQ(caseRig.view.errors.size(), 1u) << c.what;
+        // The newest failure and how many went without a box show on the message line.
+        if (c.differentTexts) {
+            EXPECT_EQ(caseRig.view.errors[0], "无法读取屏幕 #1");
+            EXPECT_EQ(caseRig.view.message, "无法读取屏幕 #4（又失败 3 次）");
+        }
+        // The schedule kept its chain: every tick was a try one second after the last.
+        EXPECT_EQ(caseLogic.FLastCapTime(), caseRig.clock.now()) << c.what;
+        // Once the box is closed, the next failure is shown again.
+        caseRig.view.onError = nullptr;
+        caseRig.clock.advanceMs(1000);
+        caseRig.intervalTimer.fire();
+        EXPECT_EQ(caseRig.view.errors.size(), 2u) << c.what;
+    }
 }
 
 TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)

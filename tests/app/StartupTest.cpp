@@ -62,9 +62,9 @@ TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
     EXPECT_EQ(rig.view.preview, " 2015-12-21 14:05:09 ");
     EXPECT_EQ(rig.hotkeys.held.size(), 2u);
     EXPECT_EQ(rig.autostart.entry, dir.path() / "bin" / "dravin");
-    EXPECT_EQ(logic.FRootPath, root);
+    EXPECT_EQ(logic.state().FRootPath, root);
     EXPECT_EQ(rig.view.page, 0);
-    EXPECT_EQ(logic.FPicTime, engine::NoTimeSentinel);
+    EXPECT_EQ(logic.state().FPicTime, engine::NoTimeSentinel);
     EXPECT_EQ(rig.view.message, "全局热键设置成功！");
     EXPECT_TRUE(rig.timeTimer.running);
     EXPECT_TRUE(rig.clearMemoryTimer.running);
@@ -111,8 +111,8 @@ TEST_F(StartupTest, CompleteFileIsAppliedAndLeftByteForByte)
     EXPECT_EQ(rig.view.preview, "前缀 2015-12-21 14时05分09秒  两端有空格 ");
     // "下右" with -10/-10 on the 64 × 48 screen: 10 pixels in from the corner.
     const int width = static_cast<int>(rig.view.preview.size()) * 8;
-    EXPECT_EQ(logic.FMarkLeft, 64 - width - 10);
-    EXPECT_EQ(logic.FMarkTop, 48 - 16 - 10);
+    EXPECT_EQ(logic.state().FMarkLeft, 64 - width - 10);
+    EXPECT_EQ(logic.state().FMarkTop, 48 - 16 - 10);
     EXPECT_FALSE(rig.view.checked(ControlId::chkIncludeCur));
     EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyShow")], 5);
     EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyCapture")], 6);
@@ -126,7 +126,7 @@ TEST_F(StartupTest, BadValueStopsLoadingThereAndIsReported)
     ASSERT_EQ(rig.view.errors.size(), 1u);
     EXPECT_NE(rig.view.errors[0].find("abc"), std::string::npos);
     // Step 1 ran, step 3 did not; nor did the hotkey registrations at the end.
-    EXPECT_EQ(logic.FRootPath, engine::utf8Text(dir.path() / "Pictures") + "/");
+    EXPECT_EQ(logic.state().FRootPath, engine::utf8Text(dir.path() / "Pictures") + "/");
     EXPECT_EQ(rig.view.text(ControlId::edtInterval), "10");
     EXPECT_TRUE(rig.hotkeys.held.empty());
     EXPECT_TRUE(rig.timeTimer.running);

@@ -1,5 +1,6 @@
 #include "Fakes.h"
 
+#include "engine/Error.h"
 #include "engine/Utf8Path.h"
 #include "support/IniHelper.h"
 
@@ -46,11 +47,14 @@ void FakeView::setItemIndex(app::ControlId id, int index)
     indexes[id] = index >= 0 && index < static_cast<int>(items.at(id).size()) ? index : -1;
 }
 
-engine::FrameView FakeGrabber::grab()
+platform::GrabbedFrame FakeGrabber::grab()
 {
     ++grabs;
+    if (failing) {
+        throw engine::Error("无法读取屏幕 #" + std::to_string(grabs));
+    }
     pixels.assign(static_cast<std::size_t>(width * height * 4), 0x80);
-    return { pixels.data(), width, height, static_cast<std::size_t>(width) * 4 };
+    return { { pixels.data(), width, height, static_cast<std::size_t>(width) * 4 }, primaryRect() };
 }
 
 bool FakeCursor::current(engine::CursorImage& out)
@@ -111,16 +115,11 @@ void FakePainter::draw(const engine::FrameView& frame,
 
 Rig::Rig(const std::filesystem::path& dir)
     : folder(dir)
+    , settings([exe = dir / "bin" / "dravin"] { return exe; },
+               [config = dir / "config"] { return config; })
 {
     std::filesystem::create_directories(folder / "bin");
-    const std::filesystem::path exe = folder / "bin" / "dravin";
-    support::SetExecutablePathSource([exe] { return exe; });
     clock.value = engine::encodeDateTime({ 2015, 12, 21, 14, 5, 9, 0 });
-}
-
-Rig::~Rig()
-{
-    support::SetExecutablePathSource({});
 }
 
 app::MainServices Rig::services()
@@ -144,6 +143,7 @@ app::MainServices Rig::services(platform::ScreenGrabber& screen,
              intervalTimer,
              timeTimer,
              clearMemoryTimer,
+             settings,
              engine::FormatSettings{},
              folder / "bin" / "dravin",
              engine::utf8Text(folder / "Pictures") + separator,

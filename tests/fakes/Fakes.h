@@ -9,6 +9,7 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
+#include "support/IniHelper.h"
 
 #include <map>
 #include <string>
@@ -105,11 +106,13 @@ class FakeGrabber : public platform::ScreenGrabber
 {
 public:
     platform::ScreenRect primaryRect() override { return { 0, 0, width, height }; }
-    engine::FrameView grab() override;
+    platform::GrabbedFrame grab() override;
 
     int width = 64;
     int height = 48;
     int grabs = 0;
+    // Every grab fails, each with a message of its own.
+    bool failing = false;
     std::vector<std::uint8_t> pixels;
 };
 
@@ -212,7 +215,6 @@ public:
 struct Rig
 {
     explicit Rig(const std::filesystem::path& folder);
-    ~Rig();
     app::MainServices services();
     // The same, with real screen, pointer and text adapters in place of the fakes (benchmarks),
     // and the given path separator.
@@ -223,6 +225,7 @@ struct Rig
     std::string configText() const;
 
     std::filesystem::path folder;
+    support::IniHelper settings;
     FakeView view;
     FakeGrabber grabber;
     FakeCursor cursor;

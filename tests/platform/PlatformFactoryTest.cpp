@@ -36,7 +36,7 @@ TEST(PlatformFactory, UsesTheDisplayAndFallsBackToNullWithoutOne)
     const PlatformServices services = createPlatformServices();
     setenv("DISPLAY", saved.c_str(), 1);
     try {
-        services.grabber->grab();
+        services.grabber->grab().frame;
         ADD_FAILURE() << "grab without a display did not fail";
     } catch (const engine::Error& error) {
         EXPECT_STREQ(error.what(), "无法读取屏幕");

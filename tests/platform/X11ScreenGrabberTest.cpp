@@ -150,7 +150,7 @@ TEST_F(X11ScreenGrabberTest, GrabsThePrimaryScreenWithWhatIsDrawnOnIt)
         // Distinct channel values catch a swapped red and blue.
         fillRoot(rect.x, rect.y, rect.width, rect.height, 0, 0, 0);
         fillRoot(rect.x + 10, rect.y + 20, 30, 40, 0x12, 0x9a, 0xfe);
-        const engine::FrameView frame = grabber.grab();
+        const engine::FrameView frame = grabber.grab().frame;
         EXPECT_EQ(grabber.usesSharedMemory(), shared);
         ASSERT_FALSE(frame.empty());
         EXPECT_EQ(frame.width, rect.width);
@@ -170,10 +170,10 @@ TEST_F(X11ScreenGrabberTest, ReusesTheSharedBufferAndShowsEachNewScreen)
         GTEST_SKIP() << "the server has no shared memory";
     }
     fillRoot(0, 0, 8, 8, 0xff, 0, 0);
-    const engine::FrameView first = grabber.grab();
+    const engine::FrameView first = grabber.grab().frame;
     expectPixel(first, 0, 0, 0xff, 0, 0);
     fillRoot(0, 0, 8, 8, 0, 0xff, 0);
-    const engine::FrameView second = grabber.grab();
+    const engine::FrameView second = grabber.grab().frame;
     EXPECT_EQ(second.data, first.data);
     expectPixel(second, 0, 0, 0, 0xff, 0);
 }

@@ -1,4 +1,5 @@
 #include "support/IniHelper.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +76,10 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             m_oldXdg = old;
         ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        SetExecutablePathSource([this] { return m_exe; });
     }
 
     void TearDown() override
     {
-        SetExecutablePathSource({});
         if (m_oldXdg)
             ::setenv("XDG_CONFIG_HOME", m_oldXdg->c_str(), 1);
         else
@@ -96,24 +95,25 @@ protected:
     fs::path m_root;
     fs::path m_exe;
     std::optional<std::string> m_oldXdg;
+    IniHelper m_ini{ [this] { return m_exe; }, [] { return platform::userConfigDir(); } };
 };
 
 } // namespace
 
 TEST_F(IniHelperTest, AbsentFileGivesDefaultsAndFirstWriteCreatesIt)
 {
-    EXPECT_EQ(ExeDir(), (m_root / "bin").string() + "/");
-    EXPECT_EQ(ReadIniString("Main", "RootSavePath", "D:\\"), "D:\\");
-    EXPECT_EQ(ReadIniString("Main", "MarkName", "宋体"), "宋体");
-    EXPECT_EQ(ReadIniInt("Main", "MarkSize", 18), 18);
+    EXPECT_EQ(m_ini.ExeDir(), (m_root / "bin").string() + "/");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "RootSavePath", "D:\\"), "D:\\");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "MarkName", "宋体"), "宋体");
+    EXPECT_EQ(m_ini.ReadIniInt("Main", "MarkSize", 18), 18);
     EXPECT_FALSE(fs::exists(beside()));
 
-    EXPECT_TRUE(WriteIniString("Main", "Interval", "15"));
-    EXPECT_TRUE(WriteIniInt("Main", "PicType", -2));
+    EXPECT_TRUE(m_ini.WriteIniString("Main", "Interval", "15"));
+    EXPECT_TRUE(m_ini.WriteIniInt("Main", "PicType", -2));
     EXPECT_EQ(readFile(beside()), "[Main]\nInterval=15\nPicType=-2\n");
-    EXPECT_EQ(ReadIniString("Main", "interval", "x"), "15");
-    EXPECT_EQ(ReadIniInt("Main", "PICTYPE", 0), -2);
-    EXPECT_EQ(ReadIniString("Main", "Absent", "dflt"), "dflt");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "interval", "x"), "15");
+    EXPECT_EQ(m_ini.ReadIniInt("Main", "PICTYPE", 0), -2);
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Absent", "dflt"), "dflt");
 }
 
 TEST_F(IniHelperTest, ReadIniIntAcceptsDecimalAndHexOnly)
@@ -132,7 +132,7 @@ TEST_F(IniHelperTest, ReadIniIntAcceptsDecimalAndHexOnly)
     };
     for (const auto& c : cases) {
         writeFile(beside(), std::string("[Main]\nK=") + c.stored + "\n");
-        EXPECT_EQ(ReadIniInt("Main", "K", 7), c.expected) << c.stored;
+        EXPECT_EQ(m_ini.ReadIniInt("Main", "K", 7), c.expected) << c.stored;
     }
 }
 
@@ -142,11 +142,11 @@ TEST_F(IniHelperTest, WrittenValuesReadBackIdentical)
         "  spaces at both ends  ", "a=b;c", "\"quoted\"", "'q'", "宋体", "D:\\", "", ";"
     };
     for (const char* v : values) {
-        ASSERT_TRUE(WriteIniString("Main", "MarkPreText", v)) << v;
-        EXPECT_EQ(ReadIniString("Main", "MarkPreText", "dflt"), v);
+        ASSERT_TRUE(m_ini.WriteIniString("Main", "MarkPreText", v)) << v;
+        EXPECT_EQ(m_ini.ReadIniString("Main", "MarkPreText", "dflt"), v);
     }
-    EXPECT_FALSE(WriteIniString("Main", "MarkPreText", "two\nlines"));
-    EXPECT_EQ(ReadIniString("Main", "MarkPreText", "dflt"), ";");
+    EXPECT_FALSE(m_ini.WriteIniString("Main", "MarkPreText", "two\nlines"));
+    EXPECT_EQ(m_ini.ReadIniString("Main", "MarkPreText", "dflt"), ";");
 }
 
 TEST_F(IniHelperTest, WriteKeepsEveryOtherByte)
@@ -162,42 +162,42 @@ TEST_F(IniHelperTest, WriteKeepsEveryOtherByte)
                                  "[Other]\r\n"
                                  "Interval=3\r\n";
     writeFile(beside(), original);
-    EXPECT_EQ(ReadIniString("Main", "Interval", ""), "15");
-    EXPECT_EQ(ReadIniString("Main", "Stray", "none"), "none");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", ""), "15");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Stray", "none"), "none");
 
-    ASSERT_TRUE(WriteIniString("main", "INTERVAL", "30"));
-    ASSERT_TRUE(WriteIniInt("Main", "MarkSize", 18));
+    ASSERT_TRUE(m_ini.WriteIniString("main", "INTERVAL", "30"));
+    ASSERT_TRUE(m_ini.WriteIniInt("Main", "MarkSize", 18));
     std::string expected = original;
     expected.replace(expected.find("= 15"), 4, "= 30");
     expected.insert(expected.find("\r\n\r\n") + 2, "MarkSize=18\r\n");
     EXPECT_EQ(readFile(beside()), expected);
-    EXPECT_EQ(ReadIniString("Main", "Interval", ""), "30");
-    EXPECT_EQ(ReadIniString("Other", "Interval", ""), "3");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", ""), "30");
+    EXPECT_EQ(m_ini.ReadIniString("Other", "Interval", ""), "3");
 }
 
 TEST_F(IniHelperTest, UnreadableFileGivesNeutralResults)
 {
     fs::create_directories(beside()); // a folder where the file should be
-    EXPECT_EQ(ReadIniString("Main", "Interval", "15"), "");
-    EXPECT_EQ(ReadIniInt("Main", "MarkSize", 18), -1);
-    EXPECT_FALSE(WriteIniString("Main", "Interval", "20"));
-    EXPECT_FALSE(WriteIniInt("Main", "MarkSize", 20));
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", "15"), "");
+    EXPECT_EQ(m_ini.ReadIniInt("Main", "MarkSize", 18), -1);
+    EXPECT_FALSE(m_ini.WriteIniString("Main", "Interval", "20"));
+    EXPECT_FALSE(m_ini.WriteIniInt("Main", "MarkSize", 20));
 }
 
 TEST_F(IniHelperTest, MissingExecutableFolderUsesUserCopy)
 {
     m_exe = m_root / "gone" / "dravin";
-    EXPECT_EQ(ConfigFilePath(), userCopy());
-    EXPECT_EQ(ReadIniString("Main", "Interval", "15"), "15");
-    EXPECT_TRUE(WriteIniString("Main", "Interval", "20"));
+    EXPECT_EQ(m_ini.ConfigFilePath(), userCopy());
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", "15"), "15");
+    EXPECT_TRUE(m_ini.WriteIniString("Main", "Interval", "20"));
     EXPECT_EQ(readFile(userCopy()), "[Main]\nInterval=20\n");
-    EXPECT_EQ(ReadIniString("Main", "Interval", "15"), "20");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", "15"), "20");
 
     // No usable place at all: writes fail, reads give the defaults.
     writeFile(m_root / "file", "");
     ::setenv("XDG_CONFIG_HOME", (m_root / "file").c_str(), 1);
-    EXPECT_FALSE(WriteIniString("Main", "Interval", "25"));
-    EXPECT_EQ(ReadIniString("Main", "Interval", "15"), "15");
+    EXPECT_FALSE(m_ini.WriteIniString("Main", "Interval", "25"));
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", "15"), "15");
 }
 
 TEST_F(IniHelperTest, ReadOnlyFolderSeedsUserCopyFromFileBesideExecutable)
@@ -207,17 +207,17 @@ TEST_F(IniHelperTest, ReadOnlyFolderSeedsUserCopyFromFileBesideExecutable)
     expectInChild([this]() -> std::string {
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
-        if (ConfigFilePath() != userCopy())
-            return "wrong location " + ConfigFilePath().string();
-        if (ReadIniString("Main", "A", "") != "1")
+        if (m_ini.ConfigFilePath() != userCopy())
+            return "wrong location " + m_ini.ConfigFilePath().string();
+        if (m_ini.ReadIniString("Main", "A", "") != "1")
             return "file beside the executable not read";
-        if (!WriteIniString("Main", "B", "2"))
+        if (!m_ini.WriteIniString("Main", "B", "2"))
             return "write failed";
         if (readFile(userCopy()) != "[Main]\nA=1\nB=2\n")
             return "user copy holds: " + readFile(userCopy());
         if (readFile(beside()) != "[Main]\nA=1\n")
             return "file beside the executable changed";
-        if (ReadIniString("Main", "B", "") != "2")
+        if (m_ini.ReadIniString("Main", "B", "") != "2")
             return "user copy not read";
         return {};
     });
@@ -233,7 +233,7 @@ TEST_F(IniHelperTest, FailedWriteLeavesOldFileIntact)
         const rlimit limit{ 64, 64 };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
-        if (WriteIniString("Main", "A", std::string(200, 'x')))
+        if (m_ini.WriteIniString("Main", "A", std::string(200, 'x')))
             return "write reported success";
         if (readFile(beside()) != original)
             return "old file changed: " + readFile(beside());
@@ -250,8 +250,8 @@ TEST_F(IniHelperTest, ExecutableFolderIsFoundOnEveryCall)
     fs::create_directories(m_root / "other");
     writeFile(beside(), "[Main]\nInterval=10\n");
     writeFile(m_root / "other" / "Config.ini", "[Main]\nInterval=60\n");
-    EXPECT_EQ(ReadIniString("Main", "Interval", ""), "10");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", ""), "10");
     m_exe = m_root / "other" / "dravin";
-    EXPECT_EQ(ExeDir(), (m_root / "other").string() + "/");
-    EXPECT_EQ(ReadIniString("Main", "Interval", ""), "60");
+    EXPECT_EQ(m_ini.ExeDir(), (m_root / "other").string() + "/");
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", ""), "60");
 }

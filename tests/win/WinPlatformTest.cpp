@@ -71,9 +71,10 @@ TEST(WinFiles, AtomicWriteReplacesAndLeavesNoTemporary)
 TEST(WinFiles, SettingsLeftInOtherEncodingsReadAsUtf8)
 {
     const fakes::TempDir dir;
-    support::SetExecutablePathSource([&] { return dir.path() / "dravin.exe"; });
+    support::IniHelper ini([&] { return dir.path() / "dravin.exe"; },
+                           [] { return platform::userConfigDir(); });
     const fs::path ini = dir.path() / "Config.ini";
-    EXPECT_EQ(support::ExeDir().back(), '\\');
+    EXPECT_EQ(ini.ExeDir().back(), '\\');
 
     // "[Main]\r\nMarkName=宋体\r\n" as UTF-16LE with its mark.
     std::string utf16("\xFF\xFE", 2);
@@ -82,16 +83,15 @@ TEST(WinFiles, SettingsLeftInOtherEncodingsReadAsUtf8)
         utf16 += static_cast<char>(c >> 8);
     }
     writeBytes(ini, utf16);
-    EXPECT_EQ(support::ReadIniString("Main", "MarkName", ""), "宋体");
+    EXPECT_EQ(ini.ReadIniString("Main", "MarkName", ""), "宋体");
     // A write turns the file into UTF-8 and keeps the other keys.
-    EXPECT_TRUE(support::WriteIniString("Main", "Interval", "20"));
+    EXPECT_TRUE(ini.WriteIniString("Main", "Interval", "20"));
     EXPECT_EQ(readBytes(ini), "[Main]\r\nMarkName=宋体\r\nInterval=20\r\n");
 
     if (GetACP() == 936) {
         writeBytes(ini, "[Main]\r\nMarkName=\xCB\xCE\xCC\xE5\r\n");
-        EXPECT_EQ(support::ReadIniString("Main", "MarkName", ""), "宋体");
+        EXPECT_EQ(ini.ReadIniString("Main", "MarkName", ""), "宋体");
     }
-    support::SetExecutablePathSource({});
 }
 
 TEST(WinRegistry, RunValueRoundTripsAndIsQuotedWhenNeeded)
@@ -158,10 +158,10 @@ TEST(WinGdi, GrabReusesItsBufferAndTextLandsInsideItsExtent)
     GdiScreenGrabber grabber;
     const ScreenRect rect = grabber.primaryRect();
     ASSERT_GT(rect.width, 0);
-    const engine::FrameView first = grabber.grab();
+    const engine::FrameView first = grabber.grab().frame;
     EXPECT_EQ(first.width, rect.width);
     EXPECT_EQ(first.height, rect.height);
-    EXPECT_EQ(grabber.grab().data, first.data);
+    EXPECT_EQ(grabber.grab().frame.data, first.data);
 
     std::vector<std::uint8_t> pixels(200 * 60 * 4, 0);
     const engine::FrameView frame{ pixels.data(), 200, 60, 200 * 4 };

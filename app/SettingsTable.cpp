@@ -1,0 +1,67 @@
+#include "SettingsTable.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+using enum ControlId;
+using K = SettingKind;
+
+// clang-format off
+constexpr std::array Settings{
+    SettingDef{ "RootSavePath",  edtRootSavePath,  K::RootFolder, ""      },
+    SettingDef{ "AutoCapture",   btnControl,       K::Running,    "True"  },
+    SettingDef{ "Interval",      edtInterval,      K::Interval,   "15"    },
+    SettingDef{ "PicType",       cbbPicType,       K::Index,      "0"     },
+    SettingDef{ "PicQuality",    edtPicQuality,    K::Text,       "90"    },
+    SettingDef{ "MarkPreText",   edtMarkPreText,   K::Text,       "",     true },
+    SettingDef{ "MarkDate",      cbMarkDate,       K::Index,      "1",    true },
+    SettingDef{ "MarkTime",      cbMarkTime,       K::Index,      "1",    true },
+    SettingDef{ "MarkSufText",   edtMarkSufText,   K::Text,       "",     true },
+    SettingDef{ "MarkName",      frmMain,          K::FontFace,   "宋体"  },
+    SettingDef{ "MarkStyle",     frmMain,          K::FontStyle,  ""      },
+    SettingDef{ "MarkSize",      frmMain,          K::FontSize,   "18"    },
+    SettingDef{ "MarkColor",     frmMain,          K::FontColor,  "clRed" },
+    SettingDef{ "MarkPosition",  cbMarkPosition,   K::Index,      "0",    true },
+    SettingDef{ "MarkHorPix",    edtMarkHorPix,    K::Text,       "0",    true },
+    SettingDef{ "MarkVerPix",    edtMarkVerPix,    K::Text,       "0",    true },
+    SettingDef{ "HotKeyShow",    edtHotKeyShow,    K::Hotkey,     "3"     },
+    SettingDef{ "HotKeyCapture", edtHotKeyCapture, K::Hotkey,     "4"     },
+    SettingDef{ "SysAutorun",    ckbSysAutorun,    K::Autorun,    "True"  },
+    SettingDef{ "IncludeCur",    chkIncludeCur,    K::Checked,    "True"  },
+};
+// clang-format on
+
+} // namespace
+
+std::span<const SettingDef> settingsTable()
+{
+    return Settings;
+}
+
+const SettingDef* settingFor(ControlId control)
+{
+    if (control == frmMain) {
+        return nullptr;
+    }
+    for (const SettingDef& setting : Settings) {
+        if (setting.control == control) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+const SettingDef& settingOfKind(SettingKind kind)
+{
+    for (const SettingDef& setting : Settings) {
+        if (setting.kind == kind) {
+            return setting;
+        }
+    }
+    throw std::out_of_range("no setting of that kind");
+}
+
+} // namespace app
