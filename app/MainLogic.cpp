@@ -203,7 +203,9 @@ void MainLogic::loadSetting(const SettingDef& setting)
             m_markFont.pointSize = ini.ReadIniInt(Main, key, engine::strToInt(fallback));
             break;
         case SettingKind::FontColor:
-            m_markFont.color = engine::stringToColor(readSetting(setting, fallback));
+            m_markFont.color = engine::resolveColor(
+                engine::stringToColor(readSetting(setting, fallback)),
+                [this](int index) { return m_services.systemColors.color(index); });
             m_view.setMarkPreview(m_state.FMarkText, m_markFont);
             break;
     }

@@ -14,6 +14,7 @@
 #include "platform/GlobalHotkeys.h"
 #include "platform/MemoryTrimmer.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/SystemColors.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
 #include "support/IniHelper.h"
@@ -41,6 +42,8 @@ struct MainServices
     platform::Timer& timeTimer;
     platform::Timer& clearMemoryTimer;
     support::IniHelper& settings;
+    // Resolves stored system colours (clWindowText …) when the settings are loaded.
+    platform::SystemColors& systemColors;
     engine::FormatSettings format;
     std::filesystem::path executable;
     // The root folder used when the settings file has none (with its trailing separator).

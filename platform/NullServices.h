@@ -5,6 +5,7 @@
 #include "GlobalHotkeys.h"
 #include "MemoryTrimmer.h"
 #include "ScreenGrabber.h"
+#include "SystemColors.h"
 
 #include <map>
 #include <string>
@@ -59,6 +60,13 @@ class NullDesktopOpener : public DesktopOpener
 {
 public:
     void openFolder(const std::string&) override {}
+};
+
+// Black for every index.
+class NullSystemColors : public SystemColors
+{
+public:
+    engine::Color color(int) override { return 0; }
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "forms/Resources.h"
 #include "forms/ufrmBigImg.h"
 #include "forms/ufrmMain.h"
+#include "platform/NullServices.h"
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     platform::QtTextPainter painter;
     platform::SystemClock clock;
     support::IniHelper settings(platform::executablePath, platform::userConfigDir);
+    platform::NullSystemColors systemColors;
     platform::QtTimer intervalTimer;
     platform::QtTimer timeTimer;
     platform::QtTimer clearMemoryTimer;
@@ -50,6 +52,7 @@ int main(int argc, char* argv[])
                                 timeTimer,
                                 clearMemoryTimer,
                                 settings,
+                                systemColors,
                                 platform::localeFormatSettings(),
                                 platform::executablePath(),
                                 QDir::cleanPath(pictures).toStdString() + "/",

@@ -3,6 +3,7 @@
 // loop.
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
+#include "platform/NullServices.h"
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
@@ -31,6 +32,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     platform::GdiTextPainter painter;
     platform::SystemClock clock;
     support::IniHelper settings(platform::executablePath, platform::userConfigDir);
+    platform::NullSystemColors systemColors;
     platform::WinTimer intervalTimer;
     platform::WinTimer timeTimer;
     platform::WinTimer clearMemoryTimer;
@@ -50,6 +52,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                                 timeTimer,
                                 clearMemoryTimer,
                                 settings,
+                                systemColors,
                                 format,
                                 platform::executablePath(),
                                 platform::defaultPictureRoot(),

@@ -154,4 +154,31 @@ TEST_F(StartupTest, ClockShowsDateAndTime)
     EXPECT_EQ(rig.view.clock, "时间: 2015-12-21 14:05:09");
 }
 
+TEST(StartupColorTest, StoredSystemColoursAreTheRunningSystemsAndLoadingGoesOn)
+{
+    // Before, a system colour stopped loading at the colour step: the position, offsets,
+    // hotkeys, autorun and pointer settings after it were never read.
+    const struct
+    {
+        const char* stored;
+        engine::Color expected;
+    } cases[] = {
+        { "clWindowText", 0x000A0B0Cu + 8 },
+        { "clBtnFace", 0x000A0B0Cu + 15 },
+        { "clHighlight", 0x000A0B0Cu + 13 },
+        { "clRed", 0x0000FFu },
+    };
+    for (const auto& c : cases) {
+        fakes::TempDir dir;
+        fakes::Rig rig{ dir.path() };
+        std::ofstream(dir.path() / "bin" / "Config.ini", std::ios::binary)
+            << "[Main]\nMarkColor=" << c.stored << "\nIncludeCur=False\n";
+        app::MainLogic logic{ rig.view, rig.services() };
+        logic.run([&] { logic.FormCreate(); });
+        EXPECT_TRUE(rig.view.errors.empty()) << c.stored;
+        EXPECT_EQ(logic.markFont().color, c.expected) << c.stored;
+        EXPECT_FALSE(rig.view.checked(ControlId::chkIncludeCur)) << c.stored;
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/GlobalHotkeys.h"
 #include "platform/MemoryTrimmer.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/SystemColors.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
 #include "support/IniHelper.h"
@@ -183,6 +184,16 @@ public:
     std::vector<std::pair<int, int>> drawnAt;
 };
 
+// 0x000A0B0C plus the index, so a test sees which index was asked.
+class FakeSystemColors : public platform::SystemColors
+{
+public:
+    engine::Color color(int index) override
+    {
+        return 0x000A0B0Cu + static_cast<engine::Color>(index);
+    }
+};
+
 class FakeClock : public engine::Clock
 {
 public:
@@ -226,6 +237,7 @@ struct Rig
 
     std::filesystem::path folder;
     support::IniHelper settings;
+    FakeSystemColors systemColors;
     FakeView view;
     FakeGrabber grabber;
     FakeCursor cursor;
