@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace app {
 
-// Deletes the folder and everything in it. Symbolic links inside are removed as links; their
-// targets are never touched. A file that cannot be deleted stops the deletion with an
-// engine::Error naming it.
-void removeFolderTree(const std::filesystem::path& folder);
+// Deletes the folder and everything in it. Symbolic links are removed as links and their
+// targets are never touched, the folder itself included: a folder that is a link loses only
+// the link. An entry that cannot be deleted does not stop the rest; the result lists one line
+// per failure ("删除失败:<path> (<reason>)"), empty when everything went.
+std::vector<std::string> removeFolderTree(const std::filesystem::path& folder);
 
 } // namespace app

@@ -222,6 +222,7 @@ void MainLogic::FormClose()
     m_services.timeTimer.stop();
     m_services.clearMemoryTimer.stop();
     m_services.hotkeys.unregisterAll();
+    m_heldKeys.clear();
     m_capture.reset();
 }
 
@@ -286,8 +287,22 @@ void MainLogic::takePicture(engine::DateTime pictureTime)
 
 void MainLogic::BuildTodayPath()
 {
-    m_state.FPicPath =
-        engine::todayFolder(m_state.FRootPath, m_services.clock.now(), m_services.separator);
+    m_state.FPicPath = besideExecutable(
+        engine::todayFolder(m_state.FRootPath, m_services.clock.now(), m_services.separator));
+}
+
+std::string MainLogic::besideExecutable(const std::string& path) const
+{
+    // A relative root must not depend on the folder the program was started from: a start
+    // at log-on and one from a terminal file their pictures in the same place.
+    if (m_state.FRootPath.empty() || !engine::utf8Path(path).is_relative()) {
+        return path;
+    }
+    std::string folder = engine::utf8Text(m_services.executable.parent_path());
+    if (!folder.empty() && folder.back() != m_services.separator) {
+        folder += m_services.separator;
+    }
+    return folder + path;
 }
 
 void MainLogic::btnCapClick()
@@ -474,13 +489,20 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
         m_view.setMessage("F 热键只能在 F3~F12 范围！");
         return;
     }
-    if (m_view.text(edit) == m_view.text(otherEdit)) {
+    // The other edit may show a key its hotkey never got (a refused change); what it holds is
+    // what counts, so the same key is never grabbed twice by this program.
+    const auto heldByOther =
+        std::find_if(m_heldKeys.begin(), m_heldKeys.end(), [&](const auto& held) {
+            return held.first != name && held.second == n;
+        });
+    if (m_view.text(edit) == m_view.text(otherEdit) || heldByOther != m_heldKeys.end()) {
         m_view.setMessage("两个热键不能相同！");
         return;
     }
     try {
         switch (m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n)) {
             case platform::GlobalHotkeys::Result::Registered:
+                m_heldKeys[name] = n;
                 break;
             case platform::GlobalHotkeys::Result::Taken:
                 // The previous combination stays active and the setting is not written.
@@ -541,11 +563,12 @@ void MainLogic::btnBrowserFolderClick()
 
 void MainLogic::btnOpenRootFolderClick()
 {
-    if (!isFolder(m_state.FRootPath)) {
+    const std::string root = besideExecutable(m_state.FRootPath);
+    if (!isFolder(root)) {
         m_view.setMessage("根目录不存在！");
         return;
     }
-    m_services.opener.openFolder(m_state.FRootPath);
+    m_services.opener.openFolder(root);
 }
 
 void MainLogic::btnOpenTodayFolderClick()
@@ -565,7 +588,15 @@ void MainLogic::btnCleanTodayPicClick()
     }
     BuildTodayPath();
     if (isFolder(m_state.FPicPath)) {
-        removeFolderTree(engine::utf8Path(m_state.FPicPath));
+        const std::vector<std::string> failures =
+            removeFolderTree(engine::utf8Path(m_state.FPicPath));
+        if (!failures.empty()) {
+            std::string text;
+            for (const std::string& failure : failures) {
+                text += (text.empty() ? "" : "\n") + failure;
+            }
+            throw engine::Error(text);
+        }
         m_view.setMessage("清空今天截图成功！");
     } else {
         m_view.setMessage("目录不存在！");

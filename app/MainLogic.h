@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,8 @@ public:
 
 private:
     CaptureRequest captureRequest();
+    // A path made from a relative root, taken as relative to the executable's folder.
+    std::string besideExecutable(const std::string& path) const;
     // Composes the watermark text, shows it in the preview and measures it.
     platform::TextExtent composeMark();
     std::string readSetting(const SettingDef& setting, const std::string& fallback);
@@ -172,6 +175,8 @@ private:
     engine::MarkFont m_markFont;
     std::unique_ptr<CapturePipeline> m_capture;
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
+    // The function key each registered hotkey holds, by its settings key.
+    std::map<std::string, int> m_heldKeys;
     bool m_errorBoxOpen = false;
     int m_unshownErrors = 0;
     int m_clearMemoryTag = ClearMemoryInterval;

@@ -168,6 +168,8 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
         { ControlId::edtHotKeyShow, "3", "全局热键设置成功！", "3", "4" },
         { ControlId::edtHotKeyCapture, "13", "F 热键只能在 F3~F12 范围！", "3", "4" },
         { ControlId::edtHotKeyCapture, "3", "两个热键不能相同！", "3", "4" },
+        // The capture hotkey still holds F4, whatever its edit shows now.
+        { ControlId::edtHotKeyShow, "4", "两个热键不能相同！", "3", "4" },
         { ControlId::edtHotKeyShow, "7", "热键 Ctrl+F7 已被其他程序占用！", "3", "4" },
         { ControlId::edtHotKeyShow, "5", "全局热键设置成功！", "5", "4" },
         { ControlId::edtHotKeyCapture, "12", "全局热键设置成功！", "5", "12" },

@@ -218,4 +218,30 @@ TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
     EXPECT_TRUE(rig.view.shown);
 }
 
+TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
+{
+    // Whatever folder the program was started from, the pictures land in the same place.
+    const fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    app::MainLogic logic{ rig.view, rig.services() };
+    logic.run([&] { logic.FormCreate(); });
+    const std::pair<std::string, fs::path> cases[] = {
+        { "shots", dir.path() / "bin" / "shots" },
+        { "./a/b", dir.path() / "bin" / "a" / "b" },
+        { engine::utf8Text(dir.path() / "abs"), dir.path() / "abs" },
+    };
+    for (const auto& [root, folder] : cases) {
+        logic.applyText(ControlId::edtRootSavePath, root);
+        logic.run([&] { logic.takePicture(rig.clock.now()); });
+        EXPECT_TRUE(fs::exists(folder / "2015-12-21" / engine::utf8Path("14：05：09.jpg"))) << root;
+        rig.view.message.clear();
+        logic.btnOpenRootFolderClick();
+        EXPECT_TRUE(rig.view.message.empty()) << root;
+        EXPECT_EQ(engine::utf8Path(rig.opener.opened.back()).lexically_normal(),
+                  folder.lexically_normal())
+            << root;
+    }
+    EXPECT_TRUE(rig.view.errors.empty()) << rig.view.errors.front();
+}
+
 } // namespace

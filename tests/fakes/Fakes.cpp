@@ -89,6 +89,12 @@ platform::GlobalHotkeys::Result FakeHotkeys::registerHotkey(int id, int function
     if (std::find(takenByOthers.begin(), takenByOthers.end(), functionKey) != takenByOthers.end()) {
         return Result::Taken;
     }
+    // Like RegisterHotKey: one key, one holder, even within one program.
+    for (const auto& [otherId, key] : held) {
+        if (otherId != id && key == functionKey) {
+            return Result::Taken;
+        }
+    }
     held[id] = functionKey;
     return Result::Registered;
 }
