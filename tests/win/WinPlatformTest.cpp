@@ -71,10 +71,10 @@ TEST(WinFiles, AtomicWriteReplacesAndLeavesNoTemporary)
 TEST(WinFiles, SettingsLeftInOtherEncodingsReadAsUtf8)
 {
     const fakes::TempDir dir;
-    support::IniHelper ini([&] { return dir.path() / "dravin.exe"; },
-                           [] { return platform::userConfigDir(); });
+    support::IniHelper settings([&] { return dir.path() / "dravin.exe"; },
+                                [] { return platform::userConfigDir(); });
     const fs::path ini = dir.path() / "Config.ini";
-    EXPECT_EQ(ini.ExeDir().back(), '\\');
+    EXPECT_EQ(settings.ExeDir().back(), '\\');
 
     // "[Main]\r\nMarkName=宋体\r\n" as UTF-16LE with its mark.
     std::string utf16("\xFF\xFE", 2);
@@ -83,14 +83,14 @@ TEST(WinFiles, SettingsLeftInOtherEncodingsReadAsUtf8)
         utf16 += static_cast<char>(c >> 8);
     }
     writeBytes(ini, utf16);
-    EXPECT_EQ(ini.ReadIniString("Main", "MarkName", ""), "宋体");
+    EXPECT_EQ(settings.ReadIniString("Main", "MarkName", ""), "宋体");
     // A write turns the file into UTF-8 and keeps the other keys.
-    EXPECT_TRUE(ini.WriteIniString("Main", "Interval", "20"));
+    EXPECT_TRUE(settings.WriteIniString("Main", "Interval", "20"));
     EXPECT_EQ(readBytes(ini), "[Main]\r\nMarkName=宋体\r\nInterval=20\r\n");
 
     if (GetACP() == 936) {
         writeBytes(ini, "[Main]\r\nMarkName=\xCB\xCE\xCC\xE5\r\n");
-        EXPECT_EQ(ini.ReadIniString("Main", "MarkName", ""), "宋体");
+        EXPECT_EQ(settings.ReadIniString("Main", "MarkName", ""), "宋体");
     }
 }
 
