@@ -7,7 +7,10 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/TextPainter.h"
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,11 @@ namespace app {
 // Takes one picture: grab → pointer → watermark → encode → atomic write. Knows nothing of the
 // window, so it can run wherever its services may be used. The encoder and the encoded bytes
 // are kept from picture to picture.
+//
+// capture() does it all at once. For a background write the work splits in two: prepare()
+// grabs and draws on the caller's thread (the screen must be seen at the moment asked) and
+// copies the picture into one of two buffers, waiting while both are still being written;
+// write() encodes and writes it on another thread and frees the buffer.
 class CapturePipeline
 {
 public:
@@ -35,12 +43,34 @@ public:
     // folder cannot be created or the file cannot be written.
     Result capture(const CaptureRequest& request);
 
+    struct Prepared
+    {
+        std::size_t slot = 0;
+        engine::FrameView frame;
+        engine::MarkPoint mark;
+    };
+    // Throws engine::Error when the screen cannot be read (no buffer is kept then).
+    Prepared prepare(const CaptureRequest& request);
+    // Throws engine::Error when the folder or the file cannot be written; the buffer is freed
+    // either way. One thread at a time.
+    Result write(const Prepared& prepared, const CaptureRequest& request);
+
 private:
+    engine::MarkPoint grabAndDraw(const CaptureRequest& request, engine::FrameView& frame);
+    Result save(const engine::FrameView& frame,
+                const CaptureRequest& request,
+                const engine::MarkPoint& mark);
+
     platform::ScreenGrabber& m_grabber;
     platform::CursorSource& m_cursor;
     platform::TextPainter& m_painter;
     engine::PictureEncoder m_encoder;
     std::vector<std::uint8_t> m_encoded;
+
+    std::mutex m_slotMutex;
+    std::condition_variable m_slotFreed;
+    std::array<std::vector<std::uint8_t>, 2> m_slots;
+    std::array<bool, 2> m_slotBusy{};
 };
 
 } // namespace app

@@ -9,8 +9,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void removeEntry(const fs::path& path, std::vector<std::string>& failures)
+struct Removal
 {
+    std::vector<std::string> failures;
+    const std::function<bool(std::size_t)>& progress;
+    std::size_t removed = 0;
+    bool stopped = false;
+};
+
+void removeEntry(const fs::path& path, Removal& removal)
+{
+    if (removal.stopped) {
+        return;
+    }
+    std::vector<std::string>& failures = removal.failures;
     const auto fail = [&](const std::string& reason) {
         failures.push_back("删除失败:" + engine::utf8Text(path) + " (" + reason + ")");
     };
@@ -23,21 +35,30 @@ void removeEntry(const fs::path& path, std::vector<std::string>& failures)
     if (fs::is_directory(status)) {
         fs::directory_iterator it(path, ec);
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-            removeEntry(it->path(), failures);
+            removeEntry(it->path(), removal);
         }
         if (ec) {
             fail(ec.message());
             return;
         }
     }
+    if (removal.stopped) {
+        return;
+    }
     if (!fs::remove(path, ec) || ec) {
         fail(ec ? ec.message() : std::string("not found"));
+        return;
+    }
+    ++removal.removed;
+    if (removal.progress && !removal.progress(removal.removed)) {
+        removal.stopped = true;
     }
 }
 
 } // namespace
 
-std::vector<std::string> removeFolderTree(const fs::path& folder)
+std::vector<std::string> removeFolderTree(const fs::path& folder,
+                                          const std::function<bool(std::size_t)>& progress)
 {
     // "…/2015-12-21/" names what a link points to; without the trailing separator the link
     // itself is looked at.
@@ -45,9 +66,9 @@ std::vector<std::string> removeFolderTree(const fs::path& folder)
     while (path.has_relative_path() && path.filename().empty()) {
         path = path.parent_path();
     }
-    std::vector<std::string> failures;
-    removeEntry(path, failures);
-    return failures;
+    Removal removal{ {}, progress };
+    removeEntry(path, removal);
+    return std::move(removal.failures);
 }
 
 } // namespace app

@@ -8,6 +8,7 @@
 #include "engine/Utf8Path.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,15 @@ namespace {
 const std::string Main(SettingsSection);
 constexpr std::string_view CleanQuestion =
     "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消";
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
 
 bool isFolder(const std::string& path)
 {
@@ -92,6 +102,8 @@ MainLogic::MainLogic(MainView& view, MainServices services)
 
 MainLogic::~MainLogic()
 {
+    stopCleaning();
+    m_writer.reset();
     m_services.clearMemoryTimer.onTimeout = nullptr;
     m_services.timeTimer.onTimeout = nullptr;
     m_services.intervalTimer.onTimeout = nullptr;
@@ -223,6 +235,9 @@ void MainLogic::FormClose()
     m_services.clearMemoryTimer.stop();
     m_services.hotkeys.unregisterAll();
     m_heldKeys.clear();
+    stopCleaning();
+    // The pictures asked for are finished, so none is left half-written as a temporary.
+    m_writer.reset();
     m_capture.reset();
 }
 
@@ -263,11 +278,80 @@ CaptureRequest MainLogic::captureRequest()
 
 void MainLogic::CaptureScreen()
 {
+    capture(false, {});
+}
+
+void MainLogic::takePicture(engine::DateTime pictureTime, std::function<void()> afterWrite)
+{
+    m_state.FPicTime = pictureTime;
+    capture(false, std::move(afterWrite));
+}
+
+void MainLogic::capture(bool scheduled, std::function<void()> afterWrite)
+{
     if (!m_capture) {
         m_capture = std::make_unique<CapturePipeline>(
             m_services.grabber, m_services.cursor, m_services.painter);
     }
-    const CapturePipeline::Result result = m_capture->capture(captureRequest());
+    const CaptureRequest request = captureRequest();
+    if (!m_services.dispatcher) {
+        captureWritten(m_capture->capture(request));
+        if (afterWrite) {
+            afterWrite();
+        }
+        return;
+    }
+
+    const CapturePipeline::Prepared prepared = m_capture->prepare(request);
+    m_state.FMarkLeft = prepared.mark.left;
+    m_state.FMarkTop = prepared.mark.top;
+    if (!m_writer) {
+        m_writer = std::make_unique<BackgroundQueue>();
+    }
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    CapturePipeline& pipeline = *m_capture;
+    const std::weak_ptr<int> alive = m_alive;
+    m_writer->submit([this,
+                      &dispatcher,
+                      &pipeline,
+                      alive,
+                      prepared,
+                      request,
+                      scheduled,
+                      afterWrite = std::move(afterWrite)] {
+        std::optional<CapturePipeline::Result> result;
+        std::string failure;
+        try {
+            result = pipeline.write(prepared, request);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        dispatcher.post([this, alive, result, failure, scheduled, afterWrite] {
+            if (alive.expired()) {
+                return;
+            }
+            if (!result) {
+                // As when the grab fails inside the tick: the schedule tries again a second
+                // later, and the failure is reported.
+                if (scheduled) {
+                    m_schedule.retryNextTick();
+                    showCountdown();
+                }
+                reportError(failure);
+                return;
+            }
+            run([&] {
+                captureWritten(*result);
+                if (afterWrite) {
+                    afterWrite();
+                }
+            });
+        });
+    });
+}
+
+void MainLogic::captureWritten(const CapturePipeline::Result& result)
+{
     m_state.FMarkLeft = result.mark.left;
     m_state.FMarkTop = result.mark.top;
     m_state.FPicPath = result.path;
@@ -279,10 +363,11 @@ void MainLogic::CaptureScreen()
                       ")");
 }
 
-void MainLogic::takePicture(engine::DateTime pictureTime)
+void MainLogic::waitForWrites()
 {
-    m_state.FPicTime = pictureTime;
-    CaptureScreen();
+    if (m_writer) {
+        m_writer->waitIdle();
+    }
 }
 
 void MainLogic::BuildTodayPath()
@@ -309,9 +394,10 @@ void MainLogic::btnCapClick()
 {
     m_view.minimize();
     m_view.wait(10);
-    takePicture(m_services.clock.now());
-    BuildTodayPath();
-    m_services.opener.openFolder(m_state.FPicPath);
+    takePicture(m_services.clock.now(), [this] {
+        BuildTodayPath();
+        m_services.opener.openFolder(m_state.FPicPath);
+    });
 }
 
 // ---- watermark -----------------------------------------------------------------------------
@@ -381,7 +467,10 @@ void MainLogic::tmrIntervalTimer()
     const CountdownSync sync([this] { showCountdown(); });
     m_schedule.tick(m_services.clock.now(),
                     m_view.text(ControlId::edtInterval),
-                    [this](engine::DateTime pictureTime) { takePicture(pictureTime); });
+                    [this](engine::DateTime pictureTime) {
+                        m_state.FPicTime = pictureTime;
+                        capture(true, {});
+                    });
 }
 
 void MainLogic::btnControlClick()
@@ -583,24 +672,96 @@ void MainLogic::btnOpenTodayFolderClick()
 
 void MainLogic::btnCleanTodayPicClick()
 {
+    if (m_cleaning) {
+        m_view.setMessage("正在清空今天截图，请稍候……");
+        return;
+    }
     if (!m_view.confirm(std::string(CleanQuestion))) {
         return;
     }
     BuildTodayPath();
-    if (isFolder(m_state.FPicPath)) {
-        const std::vector<std::string> failures =
-            removeFolderTree(engine::utf8Path(m_state.FPicPath));
-        if (!failures.empty()) {
-            std::string text;
-            for (const std::string& failure : failures) {
-                text += (text.empty() ? "" : "\n") + failure;
-            }
-            throw engine::Error(text);
-        }
-        m_view.setMessage("清空今天截图成功！");
-    } else {
+    if (!isFolder(m_state.FPicPath)) {
         m_view.setMessage("目录不存在！");
+        return;
     }
+    if (m_services.dispatcher) {
+        cleanInBackground(m_state.FPicPath);
+        return;
+    }
+    const std::vector<std::string> failures = removeFolderTree(engine::utf8Path(m_state.FPicPath));
+    if (!failures.empty()) {
+        throw engine::Error(joinLines(failures));
+    }
+    m_view.setMessage("清空今天截图成功！");
+}
+
+void MainLogic::cleanInBackground(const std::string& folder)
+{
+    // What was there when the user said yes goes, and nothing taken after: pictures still
+    // being written finish first, then the folder is moved aside in one step, so new
+    // pictures go into a new folder of the same name while the old one is deleted.
+    waitForWrites();
+    std::filesystem::path doomed = engine::utf8Path(folder);
+    while (doomed.has_relative_path() && doomed.filename().empty()) {
+        doomed = doomed.parent_path();
+    }
+    const std::filesystem::path aside =
+        doomed.parent_path() /
+        ("." + engine::utf8Text(doomed.filename()) + ".deleting-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::error_code ec;
+    std::filesystem::rename(doomed, aside, ec);
+    if (!ec) {
+        doomed = aside;
+    }
+
+    m_cleaning = true;
+    m_view.setMessage("正在清空今天截图……");
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    const std::weak_ptr<int> alive = m_alive;
+    m_cleaner = std::jthread([this, &dispatcher, alive, doomed](std::stop_token stop) {
+        auto lastReport = std::chrono::steady_clock::now();
+        const std::vector<std::string> failures =
+            removeFolderTree(doomed, [&](std::size_t removed) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastReport >= std::chrono::milliseconds(200)) {
+                    lastReport = now;
+                    dispatcher.post([this, alive, removed] {
+                        if (!alive.expired() && m_cleaning) {
+                            m_view.setMessage("正在清空今天截图…… 已删除 " +
+                                              std::to_string(removed) + " 个");
+                        }
+                    });
+                }
+                return !stop.stop_requested();
+            });
+        if (stop.stop_requested()) {
+            return;
+        }
+        dispatcher.post([this, alive, failures] {
+            if (alive.expired()) {
+                return;
+            }
+            m_cleaning = false;
+            if (m_cleaner.joinable()) {
+                m_cleaner.join();
+            }
+            if (failures.empty()) {
+                m_view.setMessage("清空今天截图成功！");
+            } else {
+                reportError(joinLines(failures));
+            }
+        });
+    });
+}
+
+void MainLogic::stopCleaning()
+{
+    if (m_cleaner.joinable()) {
+        m_cleaner.request_stop();
+        m_cleaner.join();
+    }
+    m_cleaning = false;
 }
 
 // ---- start at log-on and trimming ----------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundQueue.h"
 #include "CapturePipeline.h"
 #include "MainFormLayout.h"
 #include "MainView.h"
@@ -17,6 +18,7 @@
 #include "platform/SystemColors.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
+#include "platform/UiDispatcher.h"
 #include "support/IniHelper.h"
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace app {
@@ -50,6 +53,10 @@ struct MainServices
     // The root folder used when the settings file has none (with its trailing separator).
     std::string defaultRoot;
     char separator = '/';
+    // When set, pictures are encoded and written, and today's folder is deleted, off the
+    // window's thread, and their outcomes come back through it. Without it all of that
+    // happens within the handler that asks for it.
+    platform::UiDispatcher* dispatcher = nullptr;
 };
 
 // The fields the handlers share.
@@ -100,9 +107,11 @@ public:
     void tmrTimeTimer();
     void btnExitClick();
 
-    // Capture. CaptureScreen names the picture by FPicTime; takePicture sets it first.
+    // Capture. CaptureScreen names the picture by FPicTime; takePicture sets it first. With a
+    // dispatcher the picture is written in the background: the success message (and
+    // `afterWrite`) or the failure report follow once the file is on disk, in capture order.
     void CaptureScreen();
-    void takePicture(engine::DateTime pictureTime);
+    void takePicture(engine::DateTime pictureTime, std::function<void()> afterWrite = {});
     void BuildTodayPath();
     void btnCapClick();
 
@@ -154,7 +163,15 @@ public:
 
     static constexpr int ClearMemoryInterval = 10;
 
+    // Waits until every picture asked for so far is written (or failed).
+    void waitForWrites();
+    bool cleaning() const { return m_cleaning; }
+
 private:
+    void capture(bool scheduled, std::function<void()> afterWrite);
+    void captureWritten(const CapturePipeline::Result& result);
+    void cleanInBackground(const std::string& folder);
+    void stopCleaning();
     CaptureRequest captureRequest();
     // A path made from a relative root, taken as relative to the executable's folder.
     std::string besideExecutable(const std::string& path) const;
@@ -174,6 +191,11 @@ private:
     engine::CaptureSchedule m_schedule;
     engine::MarkFont m_markFont;
     std::unique_ptr<CapturePipeline> m_capture;
+    std::unique_ptr<BackgroundQueue> m_writer;
+    // Outcomes posted back from other threads run only while this object lives.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::jthread m_cleaner;
+    bool m_cleaning = false;
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
     // The function key each registered hotkey holds, by its settings key.
     std::map<std::string, int> m_heldKeys;

@@ -27,6 +27,12 @@ void CaptureSchedule::intervalChanged(const std::string& intervalText)
     restartCountdown(intervalText);
 }
 
+void CaptureSchedule::retryNextTick()
+{
+    if (m_running)
+        m_countdown.assign(1, '1'); // assign(), not = "1": GCC 12 misfires -Wrestrict there
+}
+
 void CaptureSchedule::tick(DateTime now,
                            const std::string& intervalText,
                            const std::function<void(DateTime)>& capture)

@@ -9,6 +9,7 @@
 #include "platform/SystemClock.h"
 #include "platform/qt/LocaleFormat.h"
 #include "platform/qt/QtDesktopOpener.h"
+#include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
 #include "support/IniHelper.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     platform::QtDesktopOpener opener;
     platform::QtTextPainter painter;
     platform::SystemClock clock;
+    platform::QtDispatcher dispatcher;
     support::IniHelper settings(platform::executablePath, platform::userConfigDir);
     platform::NullSystemColors systemColors;
     platform::QtTimer intervalTimer;
@@ -56,7 +58,8 @@ int main(int argc, char* argv[])
                                 platform::localeFormatSettings(),
                                 platform::executablePath(),
                                 QDir::cleanPath(pictures).toStdString() + "/",
-                                '/' };
+                                '/',
+                                &dispatcher };
 
     forms::TfrmMain frmMain(std::move(services));
     forms::TfrmBigImg frmBigImg;

@@ -10,6 +10,7 @@
 #include "platform/win/GdiTextPainter.h"
 #include "platform/win/ShellDesktopOpener.h"
 #include "platform/win/WinPaths.h"
+#include "platform/win/WinDispatcher.h"
 #include "platform/win/WinTimer.h"
 #include "support/IniHelper.h"
 
@@ -31,6 +32,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     platform::ShellDesktopOpener opener;
     platform::GdiTextPainter painter;
     platform::SystemClock clock;
+    platform::WinDispatcher dispatcher;
     support::IniHelper settings(platform::executablePath, platform::userConfigDir);
     platform::NullSystemColors systemColors;
     platform::WinTimer intervalTimer;
@@ -56,7 +58,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                                 format,
                                 platform::executablePath(),
                                 platform::defaultPictureRoot(),
-                                '\\' };
+                                '\\',
+                                &dispatcher };
 
     int exitCode = 0;
     {

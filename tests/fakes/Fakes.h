@@ -10,9 +10,12 @@
 #include "platform/SystemColors.h"
 #include "platform/TextPainter.h"
 #include "platform/Timer.h"
+#include "platform/UiDispatcher.h"
 #include "support/IniHelper.h"
 
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +37,11 @@ public:
     void setHint(app::ControlId id, const std::string& hint) override { hints[id] = hint; }
     void setCountdown(const std::string& value) override { countdown = value; }
     void setControlImage(int index) override { controlImage = index; }
-    void setMessage(const std::string& value) override { message = value; }
+    void setMessage(const std::string& value) override
+    {
+        message = value;
+        messageLog.push_back(value);
+    }
     void setClock(const std::string& value) override { clock = value; }
     void setMarkPreview(const std::string& value, const engine::MarkFont& font) override
     {
@@ -83,6 +90,8 @@ public:
     std::string countdown;
     int controlImage = 0;
     std::string message;
+    // Every message line text in turn.
+    std::vector<std::string> messageLog;
     std::string clock;
     std::string preview;
     engine::MarkFont previewFont;
@@ -192,6 +201,39 @@ public:
     {
         return 0x000A0B0Cu + static_cast<engine::Color>(index);
     }
+};
+
+// Keeps what other threads post until the test runs it on its own thread.
+class QueueDispatcher : public platform::UiDispatcher
+{
+public:
+    void post(std::function<void()> task) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    // Runs everything posted so far, and what those tasks post in turn.
+    int runPending()
+    {
+        int ran = 0;
+        for (;;) {
+            std::function<void()> task;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_tasks.empty()) {
+                    return ran;
+                }
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+            ++ran;
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
 };
 
 class FakeClock : public engine::Clock
