@@ -9,8 +9,8 @@
 #include "platform/SystemClock.h"
 #include "platform/win/GdiTextPainter.h"
 #include "platform/win/ShellDesktopOpener.h"
-#include "platform/win/WinPaths.h"
 #include "platform/win/WinDispatcher.h"
+#include "platform/win/WinPaths.h"
 #include "platform/win/WinTimer.h"
 #include "support/IniHelper.h"
 
