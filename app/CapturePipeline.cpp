@@ -1,6 +1,7 @@
 #include "CapturePipeline.h"
 
 #include "engine/CursorImage.h"
+#include "engine/FrameFingerprint.h"
 #include "engine/PicturePath.h"
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
@@ -17,19 +18,40 @@ CapturePipeline::CapturePipeline(platform::ScreenGrabber& grabber,
     , m_painter(painter)
 {}
 
-engine::MarkPoint CapturePipeline::grabAndDraw(const CaptureRequest& request,
-                                               engine::FrameView& frame)
+std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureRequest& request,
+                                                              engine::FrameView& frame)
 {
     const platform::GrabbedFrame grabbed = m_grabber.grab();
     frame = grabbed.frame;
+    // Taken before the pointer and the watermark are drawn: the watermark's clock always
+    // changes, and the pointer counts only where it is drawn.
+    std::uint64_t fingerprint = request.skipUnchanged ? engine::frameFingerprint(frame) : 0;
 
     if (request.includeCursor) {
         engine::CursorImage cursor;
         if (m_cursor.current(cursor)) {
             cursor.x -= grabbed.rect.x;
             cursor.y -= grabbed.rect.y;
+            if (request.skipUnchanged) {
+                const engine::FrameView shape{ reinterpret_cast<std::uint8_t*>(cursor.argb.data()),
+                                               cursor.width,
+                                               cursor.height,
+                                               static_cast<std::size_t>(cursor.width) * 4 };
+                fingerprint ^= engine::frameFingerprint(shape) * 31 +
+                               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cursor.x)) << 32 |
+                                static_cast<std::uint32_t>(cursor.y));
+            }
             engine::blendCursor(frame, cursor);
         }
+    }
+    if (request.skipUnchanged) {
+        // 0 stands for "none yet"; a real fingerprint of 0 just never matches.
+        if (fingerprint != 0 && fingerprint == m_lastFingerprint.load()) {
+            return std::nullopt;
+        }
+        m_lastFingerprint = fingerprint;
+    } else {
+        m_lastFingerprint = 0;
     }
 
     const platform::TextExtent extent = m_painter.measure(request.markText, request.markFont);
@@ -54,20 +76,33 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
     m_encoder.encode(
         engine::pictureTypeForExtension(request.extension), frame, request.quality, m_encoded);
     platform::writeFileAtomic(engine::utf8Path(path), m_encoded);
-    return { path, mark };
+    return { path, mark, false, m_encoded.size() };
 }
 
 CapturePipeline::Result CapturePipeline::capture(const CaptureRequest& request)
 {
     engine::FrameView frame;
-    const engine::MarkPoint mark = grabAndDraw(request, frame);
-    return save(frame, request, mark);
+    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, frame);
+    if (!mark) {
+        return { {}, {}, true, 0 };
+    }
+    try {
+        return save(frame, request, *mark);
+    } catch (...) {
+        m_lastFingerprint = 0;
+        throw;
+    }
 }
 
 CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request)
 {
     engine::FrameView grabbed;
-    const engine::MarkPoint mark = grabAndDraw(request, grabbed);
+    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, grabbed);
+    if (!mark) {
+        Prepared skipped;
+        skipped.skipped = true;
+        return skipped;
+    }
 
     std::size_t slot = 0;
     {
@@ -83,12 +118,15 @@ CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request
     for (int y = 0; y < grabbed.height; ++y) {
         std::memcpy(buffer.data() + row * static_cast<std::size_t>(y), grabbed.row(y), row);
     }
-    return { slot, { buffer.data(), grabbed.width, grabbed.height, row }, mark };
+    return { slot, { buffer.data(), grabbed.width, grabbed.height, row }, *mark, false };
 }
 
 CapturePipeline::Result CapturePipeline::write(const Prepared& prepared,
                                                const CaptureRequest& request)
 {
+    if (prepared.skipped) {
+        return { {}, prepared.mark, true, 0 };
+    }
     const auto release = [&] {
         {
             const std::lock_guard lock(m_slotMutex);
@@ -101,6 +139,8 @@ CapturePipeline::Result CapturePipeline::write(const Prepared& prepared,
         release();
         return result;
     } catch (...) {
+        // A picture that never reached the disk is no reason to skip the next one.
+        m_lastFingerprint = 0;
         release();
         throw;
     }

@@ -8,9 +8,11 @@
 #include "platform/TextPainter.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ public:
         std::string path;
         // Where the watermark's top-left corner went, in picture pixels.
         engine::MarkPoint mark;
+        // Nothing was written: the screen had not changed.
+        bool skipped = false;
+        // The file's size.
+        std::uintmax_t bytes = 0;
     };
 
     // Throws engine::Error with the user-facing message when the screen cannot be read, the
@@ -48,6 +54,8 @@ public:
         std::size_t slot = 0;
         engine::FrameView frame;
         engine::MarkPoint mark;
+        // The screen had not changed: no buffer is kept and there is nothing to write.
+        bool skipped = false;
     };
     // Throws engine::Error when the screen cannot be read (no buffer is kept then).
     Prepared prepare(const CaptureRequest& request);
@@ -56,7 +64,9 @@ public:
     Result write(const Prepared& prepared, const CaptureRequest& request);
 
 private:
-    engine::MarkPoint grabAndDraw(const CaptureRequest& request, engine::FrameView& frame);
+    // Empty when the screen is unchanged and the request says to skip it.
+    std::optional<engine::MarkPoint> grabAndDraw(const CaptureRequest& request,
+                                                 engine::FrameView& frame);
     Result save(const engine::FrameView& frame,
                 const CaptureRequest& request,
                 const engine::MarkPoint& mark);
@@ -66,6 +76,9 @@ private:
     platform::TextPainter& m_painter;
     engine::PictureEncoder m_encoder;
     std::vector<std::uint8_t> m_encoded;
+
+    // The fingerprint of the last picture handed on for saving; 0 after a failed write.
+    std::atomic<std::uint64_t> m_lastFingerprint{ 0 };
 
     std::mutex m_slotMutex;
     std::condition_variable m_slotFreed;

@@ -13,6 +13,13 @@ using K = ControlKind;
 
 constexpr std::array<std::string_view, 3> PictureTypes{ ".jpg", ".png", ".bmp" };
 
+constexpr std::string_view KeepDaysHint = "启动时和每小时删除更早的日期目录，0 表示全部保留";
+constexpr std::string_view MinFreeHint = "磁盘剩余空间低于此值时不再保存截图，空间恢复后自动继续；0 表示不检查";
+constexpr std::string_view DiskUseHint = "今天目录里的截图数量和大小，以及根目录所在磁盘的剩余空间";
+constexpr std::string_view SkipUnchangedHint = "屏幕和上一张保存的截图相同时不保存（水印里的时间不算变化）";
+constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名称的显示器或全部显示器";
+constexpr std::string_view CaptureMonitorHint = "显示器名称，如 HDMI-1（选择“指定显示器”时使用）";
+
 constexpr std::string_view HelpText = "部分设置需要将结果保存在注册表里面，如遇杀毒软件拦截，\n"
                                       "\n"
                                       "请勾选 “记住我的选择”，然后点击“允许”。\n"
@@ -90,6 +97,20 @@ constexpr std::array Controls{
     ControlDef{ btnCap,             "btnCap",             K::Button,         frmMain,    "手动截屏",                                              5,   392, 108,             25 },
     ControlDef{ btnExit,            "btnExit",            K::Button,         frmMain,    "关闭程序",                                              5,   422, 108,             25 },
     ControlDef{ sStatusBar1,        "sStatusBar1",        K::StatusBar,      frmMain,    "",                                                      0,   453, 494,             19 },
+
+    ControlDef{ lblKeepDays,        "lblKeepDays",        K::Label,          tsSavePath, "只保留最近",                                            28,  174, 70,              16 },
+    ControlDef{ edtKeepDays,        "edtKeepDays",        K::NumericEdit,    tsSavePath, "",                                                      100, 170, 60,              24,               "0", 0, 0, {}, KeepDaysHint },
+    ControlDef{ udKeepDays,         "udKeepDays",         K::UpDown,         tsSavePath, "",                                                      160, 170, 16,              24,               "0", 0, 36500, {}, {}, edtKeepDays },
+    ControlDef{ lblKeepDaysUnit,    "lblKeepDaysUnit",    K::Label,          tsSavePath, "天的截图",                                              182, 174, 160,             16 },
+    ControlDef{ lblMinFree,         "lblMinFree",         K::Label,          tsSavePath, "剩余空间低于",                                          28,  208, 80,              16 },
+    ControlDef{ edtMinFreeMB,       "edtMinFreeMB",       K::NumericEdit,    tsSavePath, "",                                                      112, 204, 60,              24,               "500", 0, 0, {}, MinFreeHint },
+    ControlDef{ udMinFreeMB,        "udMinFreeMB",        K::UpDown,         tsSavePath, "",                                                      172, 204, 16,              24,               "500", 0, 1000000, {}, {}, edtMinFreeMB },
+    ControlDef{ lblMinFreeUnit,     "lblMinFreeUnit",     K::Label,          tsSavePath, "MB 时暂停定时截屏和热键截屏",                           194, 208, 250,             16 },
+    ControlDef{ lblDiskUse,         "lblDiskUse",         K::Label,          tsSavePath, "",                                                      28,  240, 420,             16,               {}, 0, 0, {}, DiskUseHint },
+    ControlDef{ chkSkipUnchanged,   "chkSkipUnchanged",   K::CheckBox,       sTabSheet2, "画面无变化时不保存",                                    117, 175, 221,             22,               "0", 0, 0, {}, SkipUnchangedHint },
+    ControlDef{ lblCaptureScreens,  "lblCaptureScreens",  K::Label,          gb2,        "截取:",                                                 14,  138, 36,              16 },
+    ControlDef{ cbbCaptureScreens,  "cbbCaptureScreens",  K::ComboBox,       gb2,        "",                                                      50,  134, 76,              24,               "0", 0, 0, CaptureScreensItems, CaptureScreensHint },
+    ControlDef{ edtCaptureMonitor,  "edtCaptureMonitor",  K::Edit,           gb2,        "",                                                      128, 134, 62,              24,               "", 0, 0, {}, CaptureMonitorHint },
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -109,6 +110,20 @@ enum class ControlId
     btnCap,
     btnExit,
     sStatusBar1,
+    // added since, in the pages' free space
+    lblKeepDays,
+    edtKeepDays,
+    udKeepDays,
+    lblKeepDaysUnit,
+    lblMinFree,
+    edtMinFreeMB,
+    udMinFreeMB,
+    lblMinFreeUnit,
+    lblDiskUse,
+    chkSkipUnchanged,
+    lblCaptureScreens,
+    cbbCaptureScreens,
+    edtCaptureMonitor,
 };
 
 struct ControlDef
@@ -138,5 +153,10 @@ const ControlDef& controlDef(ControlId id);
 
 // The picture type list's items; the index is what the settings file stores.
 std::span<const std::string_view> pictureTypeItems();
+
+// The screens list's items, by the index stored: the primary monitor, the one named in the
+// edit beside the list, or every monitor as one picture.
+inline constexpr std::array<std::string_view, 3> CaptureScreensItems{ "主显示器", "指定显示器",
+                                                                     "全部显示器" };
 
 } // namespace app

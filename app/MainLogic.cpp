@@ -4,11 +4,14 @@
 
 #include "engine/Error.h"
 #include "engine/PicturePath.h"
+#include "engine/Retention.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -148,6 +151,8 @@ void MainLogic::FormCreate()
     for (const ControlId edit : { ControlId::edtHotKeyShow, ControlId::edtHotKeyCapture }) {
         RegisterHotKeyFor(std::string(settingFor(edit)->key), edit, otherHotkeyEdit(edit));
     }
+    countTodaysPictures();
+    ApplyRetention();
 }
 
 std::string MainLogic::readSetting(const SettingDef& setting, const std::string& fallback)
@@ -203,6 +208,9 @@ void MainLogic::loadSetting(const SettingDef& setting)
         case SettingKind::Autorun:
             applyChecked(setting.control, readSetting(setting, fallback) == "True");
             break;
+        case SettingKind::Flag:
+            applyChecked(setting.control, engine::strToBool(readSetting(setting, fallback)));
+            break;
         case SettingKind::FontFace:
             m_markFont.face = readSetting(setting, fallback);
             break;
@@ -243,6 +251,10 @@ void MainLogic::FormClose()
 
 void MainLogic::tmrTimeTimer()
 {
+    if (++m_retentionTicks >= RetentionIntervalSeconds) {
+        m_retentionTicks = 0;
+        ApplyRetention();
+    }
     m_view.setClock("时间: " + engine::formatDateTime("yyyy-MM-dd hh:mm:ss",
                                                       m_services.clock.now(),
                                                       m_services.format));
@@ -261,6 +273,7 @@ CaptureRequest MainLogic::captureRequest()
     request.pictureTime = m_state.FPicTime;
     request.extension = m_view.itemText(ControlId::cbbPicType);
     request.includeCursor = m_view.checked(ControlId::chkIncludeCur);
+    request.skipUnchanged = m_view.checked(ControlId::chkSkipUnchanged);
 
     const platform::TextExtent extent = composeMark();
     request.markText = m_state.FMarkText;
@@ -278,17 +291,21 @@ CaptureRequest MainLogic::captureRequest()
 
 void MainLogic::CaptureScreen()
 {
-    capture(false, {});
+    capture(CaptureKind::Manual, {});
 }
 
 void MainLogic::takePicture(engine::DateTime pictureTime, std::function<void()> afterWrite)
 {
     m_state.FPicTime = pictureTime;
-    capture(false, std::move(afterWrite));
+    capture(CaptureKind::Manual, std::move(afterWrite));
 }
 
-void MainLogic::capture(bool scheduled, std::function<void()> afterWrite)
+void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
 {
+    const bool scheduled = kind == CaptureKind::Scheduled;
+    if (kind != CaptureKind::Manual && !enoughFreeSpace()) {
+        return;
+    }
     if (!m_capture) {
         m_capture = std::make_unique<CapturePipeline>(
             m_services.grabber, m_services.cursor, m_services.painter);
@@ -352,15 +369,206 @@ void MainLogic::capture(bool scheduled, std::function<void()> afterWrite)
 
 void MainLogic::captureWritten(const CapturePipeline::Result& result)
 {
+    const std::string time = engine::formatDateTime(
+        m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
+    if (result.skipped) {
+        m_view.setMessage(" 画面无变化，未保存 (时间: " + time + ")");
+        return;
+    }
     m_state.FMarkLeft = result.mark.left;
     m_state.FMarkTop = result.mark.top;
     m_state.FPicPath = result.path;
 
-    m_view.setMessage(" 截屏成功 (时间: " +
-                      engine::formatDateTime(m_services.format.longTimeFormat,
-                                             m_services.clock.now(),
-                                             m_services.format) +
-                      ")");
+    m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+    const std::string folder = result.path.substr(0, result.path.rfind(m_services.separator) + 1);
+    if (folder == m_usageFolder) {
+        ++m_todayCount;
+        m_todayBytes += result.bytes;
+        showDiskUse();
+    } else {
+        countTodaysPictures();
+    }
+}
+
+std::optional<std::uintmax_t> MainLogic::freeSpaceAt(const std::string& folder) const
+{
+    // The folder itself may not exist yet: its nearest existing parent is on the same disk.
+    std::filesystem::path path = engine::utf8Path(folder);
+    std::error_code ec;
+    while (!path.empty() && !std::filesystem::exists(path, ec)) {
+        const std::filesystem::path parent = path.parent_path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    if (path.empty()) {
+        path = ".";
+    }
+    if (m_services.freeSpace) {
+        return m_services.freeSpace(path);
+    }
+    const std::filesystem::space_info info = std::filesystem::space(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return info.available;
+}
+
+bool MainLogic::enoughFreeSpace()
+{
+    const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
+    if (!limit || *limit <= 0) {
+        return true;
+    }
+    const auto free = freeSpaceAt(besideExecutable(m_state.FRootPath));
+    constexpr std::uintmax_t MB = 1024 * 1024;
+    if (!free || *free >= static_cast<std::uintmax_t>(*limit) * MB) {
+        return true;
+    }
+    // A skipped capture is no failure: no box, and the next one tries again by itself.
+    m_view.setMessage(" 磁盘剩余空间不足 (剩余 " + std::to_string(*free / MB) + " MB，低于 " +
+                      std::to_string(*limit) + " MB)，已跳过截屏");
+    return false;
+}
+
+namespace {
+
+std::string sizeText(std::uintmax_t bytes)
+{
+    const char* units[] = { "B", "KB", "MB", "GB", "TB" };
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+    return text;
+}
+
+} // namespace
+
+void MainLogic::showDiskUse()
+{
+    std::string text = "今天: " + std::to_string(m_todayCount) + " 张截图，共 " +
+                       sizeText(m_todayBytes);
+    if (const auto free = freeSpaceAt(besideExecutable(m_state.FRootPath))) {
+        text += "；磁盘剩余 " + sizeText(*free);
+    }
+    m_view.setText(ControlId::lblDiskUse, text);
+}
+
+void MainLogic::countTodaysPictures()
+{
+    BuildTodayPath();
+    const std::string folder = m_state.FPicPath;
+    m_usageFolder = folder;
+    const auto count = [folder] {
+        std::pair<std::uintmax_t, std::uintmax_t> totals{ 0, 0 };
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(engine::utf8Path(folder), ec), end;
+             !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = engine::utf8Text(it->path().filename());
+            std::error_code sizeError;
+            if (!name.empty() && name.front() != '.' && it->is_regular_file(sizeError)) {
+                ++totals.first;
+                totals.second += it->file_size(sizeError);
+            }
+        }
+        return totals;
+    };
+    const auto apply = [this, folder](std::pair<std::uintmax_t, std::uintmax_t> totals) {
+        // Pictures written before the count are in it; those after it add themselves.
+        if (m_usageFolder == folder) {
+            m_todayCount = totals.first;
+            m_todayBytes = totals.second;
+            showDiskUse();
+        }
+    };
+    if (!m_services.dispatcher) {
+        apply(count());
+        return;
+    }
+    // On the writer's queue, so the count falls between two writes and no picture is counted
+    // twice or missed.
+    if (!m_writer) {
+        m_writer = std::make_unique<BackgroundQueue>();
+    }
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    const std::weak_ptr<int> alive = m_alive;
+    m_writer->submit([&dispatcher, alive, count, apply] {
+        const auto totals = count();
+        dispatcher.post([alive, apply, totals] {
+            if (!alive.expired()) {
+                apply(totals);
+            }
+        });
+    });
+}
+
+void MainLogic::ApplyRetention()
+{
+    const auto keepDays = engine::tryStrToInt(m_view.text(ControlId::edtKeepDays));
+    if (!keepDays || *keepDays <= 0 || m_retaining) {
+        return;
+    }
+    const std::filesystem::path root = engine::utf8Path(besideExecutable(m_state.FRootPath));
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code typeError;
+        // A day folder that is a link counts (only the link goes); files never do.
+        if (it->is_directory(typeError) || it->is_symlink(typeError)) {
+            names.push_back(engine::utf8Text(it->path().filename()));
+        }
+    }
+    const std::vector<std::string> expired =
+        engine::expiredDayFolders(names, m_services.clock.now(), *keepDays);
+    if (expired.empty()) {
+        return;
+    }
+    const auto removeAll = [root, expired](const std::function<bool(std::size_t)>& progress) {
+        std::vector<std::string> failures;
+        for (const std::string& name : expired) {
+            const std::vector<std::string> more =
+                removeFolderTree(root / engine::utf8Path(name), progress);
+            failures.insert(failures.end(), more.begin(), more.end());
+        }
+        return failures;
+    };
+    const auto report = [this, count = expired.size()](const std::vector<std::string>& failures) {
+        m_retaining = false;
+        // A message, never a box: this runs every hour on an unattended machine.
+        if (failures.empty()) {
+            m_view.setMessage("已删除 " + std::to_string(count) + " 个过期的日期目录");
+        } else {
+            m_view.setMessage("删除过期截图时有 " + std::to_string(failures.size()) +
+                              " 处失败: " + failures.front());
+        }
+    };
+    m_retaining = true;
+    if (!m_services.dispatcher) {
+        report(removeAll({}));
+        return;
+    }
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    const std::weak_ptr<int> alive = m_alive;
+    m_retention = std::jthread([&dispatcher, alive, removeAll, report](std::stop_token stop) {
+        const std::vector<std::string> failures =
+            removeAll([&](std::size_t) { return !stop.stop_requested(); });
+        if (stop.stop_requested()) {
+            return;
+        }
+        dispatcher.post([alive, report, failures] {
+            if (!alive.expired()) {
+                report(failures);
+            }
+        });
+    });
 }
 
 void MainLogic::waitForWrites()
@@ -469,7 +677,7 @@ void MainLogic::tmrIntervalTimer()
                     m_view.text(ControlId::edtInterval),
                     [this](engine::DateTime pictureTime) {
                         m_state.FPicTime = pictureTime;
-                        capture(true, {});
+                        capture(CaptureKind::Scheduled, {});
                     });
 }
 
@@ -546,6 +754,7 @@ void MainLogic::controlChanged(ControlId id)
             RegisterHotKeyFor(key, id, otherHotkeyEdit(id));
             break;
         case SettingKind::Checked:
+        case SettingKind::Flag:
             ini.WriteIniString(Main, key, boolText(m_view.checked(id)));
             break;
         case SettingKind::Autorun:
@@ -620,7 +829,8 @@ void MainLogic::WMHotKey(int functionKey)
         ToggleVisible();
     }
     if (capture == functionKey) {
-        takePicture(m_services.clock.now());
+        m_state.FPicTime = m_services.clock.now();
+        this->capture(CaptureKind::Hotkey, {});
     }
 }
 
@@ -689,6 +899,7 @@ void MainLogic::btnCleanTodayPicClick()
         return;
     }
     const std::vector<std::string> failures = removeFolderTree(engine::utf8Path(m_state.FPicPath));
+    countTodaysPictures();
     if (!failures.empty()) {
         throw engine::Error(joinLines(failures));
     }
@@ -746,6 +957,7 @@ void MainLogic::cleanInBackground(const std::string& folder)
             if (m_cleaner.joinable()) {
                 m_cleaner.join();
             }
+            countTodaysPictures();
             if (failures.empty()) {
                 m_view.setMessage("清空今天截图成功！");
             } else {
@@ -757,11 +969,14 @@ void MainLogic::cleanInBackground(const std::string& folder)
 
 void MainLogic::stopCleaning()
 {
-    if (m_cleaner.joinable()) {
-        m_cleaner.request_stop();
-        m_cleaner.join();
+    for (std::jthread* worker : { &m_cleaner, &m_retention }) {
+        if (worker->joinable()) {
+            worker->request_stop();
+            worker->join();
+        }
     }
     m_cleaning = false;
+    m_retaining = false;
 }
 
 // ---- start at log-on and trimming ----------------------------------------------------------

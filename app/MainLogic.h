@@ -23,8 +23,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,9 @@ struct MainServices
     // window's thread, and their outcomes come back through it. Without it all of that
     // happens within the handler that asks for it.
     platform::UiDispatcher* dispatcher = nullptr;
+    // Free bytes on the file system of an existing folder; nullopt when it cannot be told.
+    // Empty: std::filesystem::space.
+    std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace = {};
 };
 
 // The fields the handlers share.
@@ -167,9 +172,28 @@ public:
     void waitForWrites();
     bool cleaning() const { return m_cleaning; }
 
+    // Deletes the day folders older than the days to keep (in the background when there is
+    // a dispatcher). Runs at start and every hour.
+    void ApplyRetention();
+    bool retaining() const { return m_retaining; }
+
+    static constexpr int RetentionIntervalSeconds = 3600;
+
 private:
-    void capture(bool scheduled, std::function<void()> afterWrite);
+    enum class CaptureKind
+    {
+        Manual,
+        Scheduled,
+        Hotkey,
+    };
+    void capture(CaptureKind kind, std::function<void()> afterWrite);
     void captureWritten(const CapturePipeline::Result& result);
+    // False, with the reason on the message line, when the root's disk is below the limit.
+    bool enoughFreeSpace();
+    std::optional<std::uintmax_t> freeSpaceAt(const std::string& folder) const;
+    // Today's picture count and size, and the free space, on the root page.
+    void showDiskUse();
+    void countTodaysPictures();
     void cleanInBackground(const std::string& folder);
     void stopCleaning();
     CaptureRequest captureRequest();
@@ -196,6 +220,13 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::jthread m_cleaner;
     bool m_cleaning = false;
+    std::jthread m_retention;
+    bool m_retaining = false;
+    int m_retentionTicks = 0;
+    // Running totals of today's folder, valid for m_usageFolder.
+    std::string m_usageFolder;
+    std::uintmax_t m_todayCount = 0;
+    std::uintmax_t m_todayBytes = 0;
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
     // The function key each registered hotkey holds, by its settings key.
     std::map<std::string, int> m_heldKeys;

@@ -31,6 +31,12 @@ constexpr std::array Settings{
     SettingDef{ "HotKeyCapture", edtHotKeyCapture, K::Hotkey,     "4"     },
     SettingDef{ "SysAutorun",    ckbSysAutorun,    K::Autorun,    "True"  },
     SettingDef{ "IncludeCur",    chkIncludeCur,    K::Checked,    "True"  },
+    // Written only when their controls change: their defaults are the controls' first values.
+    SettingDef{ "KeepDays",       edtKeepDays,       K::Text,  "0"     },
+    SettingDef{ "MinFreeMB",      edtMinFreeMB,      K::Text,  "500"   },
+    SettingDef{ "SkipUnchanged",  chkSkipUnchanged,  K::Flag,  "False" },
+    SettingDef{ "CaptureScreens", cbbCaptureScreens, K::Index, "0"     },
+    SettingDef{ "CaptureMonitor", edtCaptureMonitor, K::Text,  ""      },
 };
 // clang-format on
 

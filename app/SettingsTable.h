@@ -19,6 +19,7 @@ enum class SettingKind
     Index,      // a list's selected index, read as an integer
     Hotkey,     // an edit's n of Ctrl+Fn, stored only once the key is registered
     Checked,    // a check box: exactly "True" is checked
+    Flag,       // a check box read like the start/stop state: "True"/"False" or a number
     Autorun,    // a check box that also registers the program to start at log-on
     FontFace,   // the watermark font (no control: the font dialog writes these)
     FontStyle,

@@ -53,7 +53,7 @@ platform::GrabbedFrame FakeGrabber::grab()
     if (failing) {
         throw engine::Error("无法读取屏幕 #" + std::to_string(grabs));
     }
-    pixels.assign(static_cast<std::size_t>(width * height * 4), 0x80);
+    pixels.assign(static_cast<std::size_t>(width * height * 4), shade);
     return { { pixels.data(), width, height, static_cast<std::size_t>(width) * 4 }, primaryRect() };
 }
 

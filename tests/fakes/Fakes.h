@@ -123,6 +123,8 @@ public:
     int grabs = 0;
     // Every grab fails, each with a message of its own.
     bool failing = false;
+    // The grey every pixel gets.
+    std::uint8_t shade = 0x80;
     std::vector<std::uint8_t> pixels;
 };
 

@@ -1,0 +1,55 @@
+#include "Retention.h"
+
+#include <cmath>
+
+namespace engine {
+
+std::optional<DateTime> dayFolderDate(std::string_view name)
+{
+    if (name.size() != 10 || name[4] != '-' || name[7] != '-') {
+        return std::nullopt;
+    }
+    int fields[3] = {};
+    const std::size_t starts[3] = { 0, 5, 8 };
+    const std::size_t lengths[3] = { 4, 2, 2 };
+    for (int i = 0; i < 3; ++i) {
+        for (std::size_t k = 0; k < lengths[i]; ++k) {
+            const char c = name[starts[i] + k];
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            fields[i] = fields[i] * 10 + (c - '0');
+        }
+    }
+    const DateTimeParts parts{ fields[0], fields[1], fields[2], 0, 0, 0, 0 };
+    if (parts.year < 1900 || parts.month < 1 || parts.month > 12 || parts.day < 1) {
+        return std::nullopt;
+    }
+    const DateTime date = encodeDateTime(parts);
+    // 2015-02-30 would come back as March: not a real date, not a day folder.
+    const DateTimeParts back = decodeDateTime(date);
+    if (back.year != parts.year || back.month != parts.month || back.day != parts.day) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::vector<std::string> expiredDayFolders(const std::vector<std::string>& names,
+                                           DateTime today,
+                                           int keepDays)
+{
+    std::vector<std::string> expired;
+    if (keepDays <= 0) {
+        return expired;
+    }
+    const double todayDay = std::floor(today);
+    for (const std::string& name : names) {
+        const auto date = dayFolderDate(name);
+        if (date && todayDay - std::floor(*date) >= keepDays) {
+            expired.push_back(name);
+        }
+    }
+    return expired;
+}
+
+} // namespace engine

@@ -1,0 +1,142 @@
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+
+#include "app/MainLogic.h"
+
+#include "engine/Utf8Path.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using app::ControlId;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The settings a user turns on for long runs: keeping N days, the low-space guard, skipping
+// unchanged screens, and today's totals on the root page.
+class StorageTest : public ::testing::Test
+{
+protected:
+    void start(const std::string& settings)
+    {
+        std::ofstream(dir.path() / "bin" / "Config.ini", std::ios::binary)
+            << "[Main]\nRootSavePath=" << engine::utf8Text(root()) << "\n"
+            << settings;
+        app::MainServices services = rig.services();
+        services.freeSpace = [this](const fs::path&) { return freeBytes; };
+        logic = std::make_unique<app::MainLogic>(rig.view, std::move(services));
+        logic->run([&] { logic->FormCreate(); });
+    }
+    fs::path root() const { return dir.path() / "shots"; }
+    fs::path picture(const std::string& time) const
+    {
+        return root() / "2015-12-21" / engine::utf8Path(time + ".jpg");
+    }
+
+    fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    std::optional<std::uintmax_t> freeBytes = std::uintmax_t{ 100 } << 30;
+    std::unique_ptr<app::MainLogic> logic;
+};
+
+TEST_F(StorageTest, KeepingDaysDeletesOnlyOlderDayFolders)
+{
+    for (const char* day :
+         { "2015-12-21", "2015-12-20", "2015-12-19", "2014-01-01", "notes", "2015-13-01" }) {
+        fs::create_directories(root() / day);
+        std::ofstream(root() / day / "a.jpg") << "a";
+    }
+    std::ofstream(root() / "2015-11-01") << "a file named like a day";
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "keep.jpg") << "keep";
+    std::error_code noLink;
+    fs::create_directory_symlink(elsewhere, root() / "2015-11-02", noLink);
+
+    start("KeepDays=2\n");
+
+    EXPECT_TRUE(rig.view.errors.empty()) << rig.view.errors.front();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root())) {
+        left.push_back(engine::utf8Text(entry.path().filename()));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{
+                  "2015-11-01", "2015-12-20", "2015-12-21", "2015-13-01", "notes" }));
+    EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
+}
+
+TEST_F(StorageTest, LowSpaceSkipsScheduledAndHotkeyCapturesUntilSpaceReturns)
+{
+    freeBytes = std::uintmax_t{ 300 } << 20;
+    start("Interval=1\nMinFreeMB=500\n");
+    rig.clock.advanceMs(1000);
+    rig.intervalTimer.fire();
+    rig.hotkeys.onPressed(4);
+    EXPECT_FALSE(fs::exists(root() / "2015-12-21"));
+    EXPECT_TRUE(rig.view.errors.empty());
+    EXPECT_EQ(rig.view.message, " 磁盘剩余空间不足 (剩余 300 MB，低于 500 MB)，已跳过截屏");
+
+    freeBytes = std::uintmax_t{ 600 } << 20;
+    rig.clock.advanceMs(1000);
+    rig.intervalTimer.fire();
+    EXPECT_TRUE(fs::exists(picture("14：05：11")));
+    // 0 turns the guard off.
+    freeBytes = 0;
+    logic->applyText(ControlId::edtMinFreeMB, "0");
+    rig.clock.advanceMs(1000);
+    rig.intervalTimer.fire();
+    EXPECT_TRUE(fs::exists(picture("14：05：12")));
+}
+
+TEST_F(StorageTest, UnchangedScreenIsNotSavedButAnyChangeIs)
+{
+    start("SkipUnchanged=True\n");
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        bool saved;
+    } steps[] = {
+        { "first picture", [] {}, true },
+        { "only the watermark's time moved", [] {}, false },
+        { "one grey level everywhere", [&] { rig.grabber.shade = 0x81; }, true },
+        { "same again", [] {}, false },
+        { "pointer not drawn, same screen",
+          [&] { rig.view.setChecked(ControlId::chkIncludeCur, false); },
+          true },
+    };
+    int second = 9;
+    for (const auto& step : steps) {
+        step.change();
+        logic->run([&] { logic->takePicture(rig.clock.now()); });
+        const std::string time = (second < 10 ? "14：05：0" : "14：05：") + std::to_string(second);
+        EXPECT_EQ(fs::exists(picture(time)), step.saved) << step.what;
+        if (!step.saved) {
+            EXPECT_EQ(rig.view.message.rfind(" 画面无变化，未保存", 0), 0u) << step.what;
+        }
+        rig.clock.advanceMs(1000);
+        ++second;
+    }
+    EXPECT_TRUE(rig.view.errors.empty());
+}
+
+TEST_F(StorageTest, RootPageShowsTodaysTotalsAndFreeSpace)
+{
+    fs::create_directories(root() / "2015-12-21");
+    std::ofstream(root() / "2015-12-21" / "old.jpg") << std::string(2048, 'x');
+    start("");
+    EXPECT_EQ(rig.view.texts[ControlId::lblDiskUse],
+              "今天: 1 张截图，共 2.0 KB；磁盘剩余 100.0 GB");
+    logic->run([&] { logic->takePicture(rig.clock.now()); });
+    const auto size = fs::file_size(picture("14：05：09"));
+    EXPECT_EQ(rig.view.texts[ControlId::lblDiskUse].rfind("今天: 2 张截图，共 ", 0), 0u);
+    EXPECT_NE(rig.view.texts[ControlId::lblDiskUse].find(std::to_string((2048 + size) / 1024)),
+              std::string::npos)
+        << rig.view.texts[ControlId::lblDiskUse];
+}
+
+} // namespace
