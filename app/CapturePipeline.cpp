@@ -37,9 +37,10 @@ std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureReque
                                                cursor.width,
                                                cursor.height,
                                                static_cast<std::size_t>(cursor.width) * 4 };
-                fingerprint ^= engine::frameFingerprint(shape) * 31 +
-                               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cursor.x)) << 32 |
-                                static_cast<std::uint32_t>(cursor.y));
+                fingerprint ^=
+                    engine::frameFingerprint(shape) * 31 +
+                    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cursor.x)) << 32 |
+                     static_cast<std::uint32_t>(cursor.y));
             }
             engine::blendCursor(frame, cursor);
         }

@@ -14,9 +14,11 @@ using K = ControlKind;
 constexpr std::array<std::string_view, 3> PictureTypes{ ".jpg", ".png", ".bmp" };
 
 constexpr std::string_view KeepDaysHint = "启动时和每小时删除更早的日期目录，0 表示全部保留";
-constexpr std::string_view MinFreeHint = "磁盘剩余空间低于此值时不再保存截图，空间恢复后自动继续；0 表示不检查";
+constexpr std::string_view MinFreeHint =
+    "磁盘剩余空间低于此值时不再保存截图，空间恢复后自动继续；0 表示不检查";
 constexpr std::string_view DiskUseHint = "今天目录里的截图数量和大小，以及根目录所在磁盘的剩余空间";
-constexpr std::string_view SkipUnchangedHint = "屏幕和上一张保存的截图相同时不保存（水印里的时间不算变化）";
+constexpr std::string_view SkipUnchangedHint =
+    "屏幕和上一张保存的截图相同时不保存（水印里的时间不算变化）";
 constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名称的显示器或全部显示器";
 constexpr std::string_view CaptureMonitorHint = "显示器名称，如 HDMI-1（选择“指定显示器”时使用）";
 

@@ -156,7 +156,8 @@ std::span<const std::string_view> pictureTypeItems();
 
 // The screens list's items, by the index stored: the primary monitor, the one named in the
 // edit beside the list, or every monitor as one picture.
-inline constexpr std::array<std::string_view, 3> CaptureScreensItems{ "主显示器", "指定显示器",
-                                                                     "全部显示器" };
+inline constexpr std::array<std::string_view, 3> CaptureScreensItems{ "主显示器",
+                                                                      "指定显示器",
+                                                                      "全部显示器" };
 
 } // namespace app

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -452,8 +452,8 @@ std::string sizeText(std::uintmax_t bytes)
 
 void MainLogic::showDiskUse()
 {
-    std::string text = "今天: " + std::to_string(m_todayCount) + " 张截图，共 " +
-                       sizeText(m_todayBytes);
+    std::string text =
+        "今天: " + std::to_string(m_todayCount) + " 张截图，共 " + sizeText(m_todayBytes);
     if (const auto free = freeSpaceAt(besideExecutable(m_state.FRootPath))) {
         text += "；磁盘剩余 " + sizeText(*free);
     }
