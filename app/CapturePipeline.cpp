@@ -21,6 +21,7 @@ CapturePipeline::CapturePipeline(platform::ScreenGrabber& grabber,
 std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureRequest& request,
                                                               engine::FrameView& frame)
 {
+    m_grabber.select(request.screen);
     const platform::GrabbedFrame grabbed = m_grabber.grab();
     frame = grabbed.frame;
     // Taken before the pointer and the watermark are drawn: the watermark's clock always

@@ -274,6 +274,17 @@ CaptureRequest MainLogic::captureRequest()
     request.extension = m_view.itemText(ControlId::cbbPicType);
     request.includeCursor = m_view.checked(ControlId::chkIncludeCur);
     request.skipUnchanged = m_view.checked(ControlId::chkSkipUnchanged);
+    switch (m_view.itemIndex(ControlId::cbbCaptureScreens)) {
+        case 1:
+            request.screen = { platform::ScreenSelection::Kind::Named,
+                               engine::trim(m_view.text(ControlId::edtCaptureMonitor)) };
+            break;
+        case 2:
+            request.screen.kind = platform::ScreenSelection::Kind::All;
+            break;
+        default:
+            break;
+    }
 
     const platform::TextExtent extent = composeMark();
     request.markText = m_state.FMarkText;

@@ -441,6 +441,8 @@ void TfrmMain::setText(ControlId id, const std::string& value)
     if (auto* edit = qobject_cast<QLineEdit*>(control(id))) {
         const QSignalBlocker blocker(edit);
         edit->setText(QString::fromStdString(value));
+    } else if (auto* label = qobject_cast<QLabel*>(control(id))) {
+        label->setText(QString::fromStdString(value));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "engine/CursorImage.h"
 #include "engine/Frame.h"
 
+#include <string>
+
 namespace platform {
 
 struct ScreenRect
@@ -21,6 +23,24 @@ struct GrabbedFrame
     ScreenRect rect;
 };
 
+// Which screen a grab takes.
+struct ScreenSelection
+{
+    enum class Kind
+    {
+        Primary,
+        // The monitor of that name as the system reports it (RandR's "HDMI-1", Windows'
+        // "\\.\DISPLAY1" or "DISPLAY1").
+        Named,
+        // Every monitor: the whole desktop as one picture.
+        All,
+    };
+    Kind kind = Kind::Primary;
+    std::string monitor;
+
+    bool operator==(const ScreenSelection&) const = default;
+};
+
 // Copies the primary screen into a buffer it owns and reuses; the view stays valid until the
 // next grab or the grabber's end. Throws engine::Error when the screen cannot be read.
 class ScreenGrabber
@@ -29,6 +49,10 @@ public:
     virtual ~ScreenGrabber() = default;
     // The primary monitor's rectangle in root-window coordinates.
     virtual ScreenRect primaryRect() = 0;
+    // What the next grabs take; the primary monitor until told otherwise. A back end that
+    // knows only the primary monitor keeps taking it.
+    virtual void select(const ScreenSelection& selection) { static_cast<void>(selection); }
+    // Throws engine::Error also when the selected monitor is not there.
     virtual GrabbedFrame grab() = 0;
 };
 

@@ -1,9 +1,12 @@
 #include "GdiScreenGrabber.h"
 
+#include "WideText.h"
 #include "engine/Error.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -42,9 +45,58 @@ ScreenRect GdiScreenGrabber::primaryRect()
     return { rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top };
 }
 
+namespace {
+
+struct MonitorSearch
+{
+    std::wstring name;
+    std::optional<ScreenRect> found;
+};
+
+BOOL CALLBACK findMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto& search = *reinterpret_cast<MonitorSearch*>(data);
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        return TRUE;
+    // "\\.\DISPLAY1" as the system names it, or just "DISPLAY1".
+    const std::wstring device = info.szDevice;
+    const std::wstring shortName = device.rfind(L"\\.\", 0) == 0 ? device.substr(4) : device;
+    if (search.name == device || search.name == shortName) {
+        const RECT& r = info.rcMonitor;
+        search.found = ScreenRect{ r.left, r.top, r.right - r.left, r.bottom - r.top };
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+ScreenRect GdiScreenGrabber::selectedRect()
+{
+    switch (m_selection.kind) {
+        case ScreenSelection::Kind::Primary:
+            break;
+        case ScreenSelection::Kind::All:
+            return { GetSystemMetrics(SM_XVIRTUALSCREEN),
+                     GetSystemMetrics(SM_YVIRTUALSCREEN),
+                     GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                     GetSystemMetrics(SM_CYVIRTUALSCREEN) };
+        case ScreenSelection::Kind::Named: {
+            MonitorSearch search{ toWide(m_selection.monitor), std::nullopt };
+            EnumDisplayMonitors(nullptr, nullptr, &findMonitor, reinterpret_cast<LPARAM>(&search));
+            if (!search.found)
+                throw engine::Error("找不到显示器 “" + m_selection.monitor + "”");
+            return *search.found;
+        }
+    }
+    return primaryRect();
+}
+
 GrabbedFrame GdiScreenGrabber::grab()
 {
-    const ScreenRect rect = primaryRect();
+    const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0)
         throw engine::Error("无法读取屏幕");
     if (!m_canvas || m_canvas->width() != rect.width || m_canvas->height() != rect.height) {

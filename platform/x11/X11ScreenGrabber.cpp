@@ -122,6 +122,12 @@ ScreenRect X11ScreenGrabber::primaryRect()
             return { chosen->x, chosen->y, chosen->width, chosen->height };
         }
     }
+    return rootRect();
+}
+
+ScreenRect X11ScreenGrabber::rootRect()
+{
+    Display* d = m_display.get();
     Window root = 0;
     int x = 0;
     int y = 0;
@@ -133,9 +139,34 @@ ScreenRect X11ScreenGrabber::primaryRect()
     return { 0, 0, static_cast<int>(width), static_cast<int>(height) };
 }
 
+ScreenRect X11ScreenGrabber::selectedRect()
+{
+    switch (m_selection.kind) {
+        case ScreenSelection::Kind::Primary:
+            break;
+        case ScreenSelection::Kind::All:
+            return rootRect();
+        case ScreenSelection::Kind::Named: {
+            Display* d = m_display.get();
+            int count = 0;
+            XErrorTrap trap(d);
+            MonitorsPtr monitors(m_randr ? XRRGetMonitors(d, m_root, True, &count) : nullptr);
+            for (int i = 0; monitors && i < count; ++i) {
+                const XRRMonitorInfo& monitor = monitors.get()[i];
+                const XFreePtr<char> name(XGetAtomName(d, monitor.name));
+                if (name && m_selection.monitor == name.get()) {
+                    return { monitor.x, monitor.y, monitor.width, monitor.height };
+                }
+            }
+            throw engine::Error("找不到显示器 “" + m_selection.monitor + "”");
+        }
+    }
+    return primaryRect();
+}
+
 GrabbedFrame X11ScreenGrabber::grab()
 {
-    const ScreenRect rect = primaryRect();
+    const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0) {
         throw engine::Error(grabFailed);
     }

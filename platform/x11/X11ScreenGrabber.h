@@ -28,6 +28,7 @@ public:
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
 
     ScreenRect primaryRect() override;
+    void select(const ScreenSelection& selection) override { m_selection = selection; }
     GrabbedFrame grab() override;
 
     // Turns shared memory off, e.g. to compare both paths.
@@ -35,6 +36,8 @@ public:
     bool usesSharedMemory() const { return m_shmUsable; }
 
 private:
+    ScreenRect rootRect();
+    ScreenRect selectedRect();
     bool grabShared(const ScreenRect& rect);
     void grabPlain(const ScreenRect& rect);
     bool makeSegment(int width, int height);
@@ -46,6 +49,7 @@ private:
     int m_depth;
     bool m_randr = false;
     bool m_shmUsable = false;
+    ScreenSelection m_selection;
     XShmSegmentInfo m_segment{};
     XImagePtr m_shmImage;
     XImagePtr m_plainImage;

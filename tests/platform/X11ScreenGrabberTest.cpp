@@ -1,11 +1,13 @@
 // GoogleTest first: Xlib defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
 
+#include "engine/Error.h"
 #include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <bit>
 #include <memory>
@@ -215,3 +217,68 @@ TEST_F(X11ScreenGrabberTest, ReadsThePointerPictureAndPosition)
 }
 
 } // namespace
+
+TEST_F(X11ScreenGrabberTest, TakesTheSelectedMonitorOrTheWholeDesktop)
+{
+    Display* d = m_display.get();
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(d, &eventBase, &errorBase)) {
+        GTEST_SKIP() << "no RandR";
+    }
+    X11ScreenGrabber grabber(m_display);
+    grabber.select({ ScreenSelection::Kind::All, {} });
+    const engine::FrameView whole = grabber.grab().frame;
+    const int width = whole.width;
+    const int height = whole.height;
+
+    // Two monitors side by side, as `xrandr --setmonitor` makes them.
+    const Window root = DefaultRootWindow(d);
+    const Atom names[] = { XInternAtom(d, "DRAVIN-LEFT", False),
+                           XInternAtom(d, "DRAVIN-RIGHT", False) };
+    for (int i = 0; i < 2; ++i) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(d, 0);
+        monitor->name = names[i];
+        monitor->primary = i == 0 ? True : False;
+        monitor->x = i * width / 2;
+        monitor->y = 0;
+        monitor->width = width / 2;
+        monitor->height = height;
+        monitor->mwidth = 300;
+        monitor->mheight = 300;
+        XRRSetMonitor(d, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    XSync(d, False);
+    fillRoot(0, 0, width, height, 0, 0, 0);
+    fillRoot(width / 2, 0, 8, 8, 0xfe, 0x12, 0x9a);
+
+    const struct
+    {
+        ScreenSelection selection;
+        int width;
+        bool markAtOrigin;
+    } cases[] = {
+        { { ScreenSelection::Kind::Primary, {} }, width / 2, false },
+        { { ScreenSelection::Kind::Named, "DRAVIN-RIGHT" }, width / 2, true },
+        { { ScreenSelection::Kind::All, {} }, width, false },
+    };
+    for (const auto& c : cases) {
+        grabber.select(c.selection);
+        const platform::GrabbedFrame grabbed = grabber.grab();
+        EXPECT_EQ(grabbed.frame.width, c.width) << c.selection.monitor;
+        EXPECT_EQ(grabbed.rect.width, c.width) << c.selection.monitor;
+        if (c.markAtOrigin) {
+            expectPixel(grabbed.frame, 0, 0, 0xfe, 0x12, 0x9a);
+        } else {
+            expectPixel(grabbed.frame, 0, 0, 0, 0, 0);
+        }
+    }
+    grabber.select({ ScreenSelection::Kind::Named, "NOT-THERE" });
+    EXPECT_THROW(grabber.grab(), engine::Error);
+
+    for (const Atom name : names) {
+        XRRDeleteMonitor(d, root, name);
+    }
+    XSync(d, False);
+}
