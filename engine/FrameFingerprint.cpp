@@ -23,19 +23,25 @@ std::uint64_t mix(std::uint64_t h)
 
 std::uint64_t frameFingerprint(const FrameView& frame)
 {
-    // Four independent lanes keep the multiplier busy; the bytes of a row are read as
+    // Eight independent lanes keep the multiplier busy; the bytes of a row are read as
     // 64-bit words, the tail byte by byte.
-    std::uint64_t lanes[4] = { Prime1, Prime2, Prime1 ^ Prime2, ~Prime1 };
+    std::uint64_t lanes[8] = { Prime1,  Prime2,     Prime1 ^ Prime2, ~Prime1,
+                               ~Prime2, Prime1 + 1, Prime2 + 1,      Prime1 * 3 };
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width > 0 ? frame.width : 0) * 4;
     for (int y = 0; y < frame.height; ++y) {
         const std::uint8_t* p = frame.row(y);
         std::size_t i = 0;
-        for (; i + 32 <= rowBytes; i += 32) {
-            for (int lane = 0; lane < 4; ++lane) {
+        for (; i + 64 <= rowBytes; i += 64) {
+            for (int lane = 0; lane < 8; ++lane) {
                 std::uint64_t word = 0;
                 std::memcpy(&word, p + i + 8 * static_cast<std::size_t>(lane), 8);
                 lanes[lane] = (lanes[lane] ^ word) * Prime1;
             }
+        }
+        for (; i + 8 <= rowBytes; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, 8);
+            lanes[1] = (lanes[1] ^ word) * Prime2;
         }
         for (; i < rowBytes; ++i) {
             lanes[0] = (lanes[0] ^ p[i]) * Prime2;
