@@ -62,7 +62,7 @@ BOOL CALLBACK findMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
         return TRUE;
     // "\\.\DISPLAY1" as the system names it, or just "DISPLAY1".
     const std::wstring device = info.szDevice;
-    const std::wstring shortName = device.rfind(L"\\.\", 0) == 0 ? device.substr(4) : device;
+    const std::wstring shortName = device.rfind(L"\\\\.\\", 0) == 0 ? device.substr(4) : device;
     if (search.name == device || search.name == shortName) {
         const RECT& r = info.rcMonitor;
         search.found = ScreenRect{ r.left, r.top, r.right - r.left, r.bottom - r.top };
