@@ -100,14 +100,13 @@ public:
         }
         if (file == INVALID_HANDLE_VALUE)
             failSave(target, fileErrorText(error));
-        m_created = true;
         m_file = file;
     }
     ~Temporary()
     {
         if (m_file != INVALID_HANDLE_VALUE)
             CloseHandle(m_file);
-        if (m_created && !m_placed)
+        if (!m_placed)
             DeleteFileW(m_path.c_str());
     }
     Temporary(const Temporary&) = delete;
@@ -116,9 +115,10 @@ public:
     const fs::path& path() const { return m_path; }
     void placed() { m_placed = true; }
 
-    // Writes, flushes and closes; the finished file must not stay hidden under its final
-    // name. The reason on failure.
-    std::optional<std::string> fill(std::span<const std::uint8_t> bytes)
+    // Writes, flushes and closes, and gives the file the attributes it is to have under its
+    // final name (not hidden, unless the file it replaces was). The reason on failure.
+    std::optional<std::string> fill(std::span<const std::uint8_t> bytes,
+                                    DWORD attributes = FILE_ATTRIBUTE_NORMAL)
     {
         std::optional<std::string> failure;
         if (!writeAll(m_file, bytes.data(), bytes.size()))
@@ -127,7 +127,7 @@ public:
             failure = stepText("flush", GetLastError());
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
-        if (!failure && !SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_NORMAL))
+        if (!failure && !SetFileAttributesW(m_path.c_str(), attributes))
             failure = stepText("attributes", GetLastError());
         return failure;
     }
@@ -135,7 +135,6 @@ public:
 private:
     fs::path m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    bool m_created = false;
     bool m_placed = false;
 };
 
@@ -241,10 +240,15 @@ void writeFileAtomic(const fs::path& target, std::span<const std::uint8_t> bytes
     fs::path folder = file.parent_path();
     if (folder.empty())
         folder = L".";
+    // ReplaceFile keeps them too, but Wine's does not.
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD finalAttributes =
+        exists && (attributes & kept) != 0 ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
     Temporary temp(folder, file.filename(), target);
-    if (const auto failure = temp.fill(bytes))
+    if (const auto failure = temp.fill(bytes, finalAttributes))
         failSave(target, *failure);
-    // ReplaceFile keeps the replaced file's attributes, access rights and owner.
+    // ReplaceFile keeps the replaced file's access rights and owner.
     const BOOL moved =
         exists ? ReplaceFileW(file.c_str(),
                               temp.path().c_str(),

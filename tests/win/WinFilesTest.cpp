@@ -175,7 +175,8 @@ TEST(WinStaleFiles, OnlyTemporariesOfFinishedWritersAreTouched)
     // This process's own temporaries count as left over: it is not writing while it cleans.
     const std::wstring mine = std::to_wstring(GetCurrentProcessId());
     const std::wstring running = std::to_wstring(live.id());
-    const std::string jpeg("\xFF\xD8\xFF\xE0 picture \xFF\xD9", 14);
+    const char whole[] = "\xFF\xD8\xFF\xE0 picture \xFF\xD9";
+    const std::string jpeg(whole, sizeof whole - 1);
     const struct
     {
         std::wstring name;
