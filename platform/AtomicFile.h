@@ -10,8 +10,9 @@ namespace platform {
 // Replaces the target with new contents through a temporary file in the target's folder, so
 // the target is either the old file or the complete new one, never a torn one. For settings
 // and the autostart entry:
-// - a symbolic link is followed and the file it points to is written (a dangling link gets
-//   its file created when that folder exists), so the link stays a link;
+// - a symbolic link is followed and the file it points to is written, so the link stays a
+//   link; on Linux a dangling link gets its file created when that folder exists, on Windows
+//   it is refused;
 // - the file's mode and owner are kept; a file the user may not write (0444, another user's)
 //   is refused and left as it is, as are folders, FIFOs and devices under the name;
 // - a file with more than one hard link, or whose owner a new file could not carry, is
@@ -23,9 +24,9 @@ void writeFileAtomic(const std::filesystem::path& target, const std::string& tex
 
 // Writes a new file under the target's name, or under numberedName(target, 2), 3 … when that
 // is taken, and returns the name it got. An existing file is never replaced, also not when
-// another process writes the same name at the same moment; the name is claimed and filled in
-// one step, so the file is complete whenever it is visible. Throws engine::Error like
-// writeFileAtomic.
+// another process writes the same name at the same moment. The complete file gets its name in
+// one step (only where the file system can neither rename without replacing nor hard-link
+// does an empty file hold the name for a moment). Throws engine::Error like writeFileAtomic.
 std::filesystem::path writeNewFile(const std::filesystem::path& target,
                                    std::span<const std::uint8_t> bytes);
 
