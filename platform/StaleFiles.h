@@ -9,11 +9,11 @@ namespace platform {
 
 // Start-up cleanup of the hidden temporaries that writeFileAtomic and writeNewFile leave when
 // their process dies half-way (kill -9, power loss). A temporary that a running writer, in
-// this or another process, is still busy with is never touched: on Linux the writer holds a
-// lock (flock) on it from creation until it has its final name; on Windows it is open without
-// sharing while it is written and its name carries the writer's process id, which must no
-// longer be running. Call these from the thread that does this process's writes. Nothing is
-// reported: a file that cannot be looked at or removed is left for the next start.
+// this or another process or thread, is still busy with is never touched: on Linux the writer
+// holds a lock (flock) on it from creation until it has its final name; on Windows its name
+// carries the writer's process id, which must no longer be running, and it is open without
+// sharing while it is written. Nothing is reported: a file that cannot be looked at or removed
+// is left for the next start.
 
 // Removes the temporaries of `fileName` (for example "Config.ini") in `folder`.
 void removeStaleTemporaries(const std::filesystem::path& folder,

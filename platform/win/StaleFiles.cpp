@@ -55,11 +55,11 @@ std::optional<TemporaryName> parseTemporary(std::wstring_view name)
     return TemporaryName{ std::wstring(rest.substr(0, pidDot)), static_cast<DWORD>(pid) };
 }
 
-// This process's own temporaries are not in progress: the caller is the thread that writes.
+// This process counts as running too: its pictures may be written on another thread.
 bool writerRunning(DWORD pid)
 {
     if (pid == GetCurrentProcessId())
-        return false;
+        return true;
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
     if (process == nullptr)
         return GetLastError() == ERROR_ACCESS_DENIED;

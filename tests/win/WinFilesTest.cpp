@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <string>
@@ -171,10 +172,17 @@ TEST(WinStaleFiles, OnlyTemporariesOfFinishedWritersAreTouched)
 {
     const fakes::TempDir dir;
     const LiveProcess live;
+    DWORD ended = 0;
+    {
+        const LiveProcess killed;
+        ended = killed.id();
+    }
+    ASSERT_NE(ended, 0u);
     ASSERT_NE(live.id(), 0u);
-    // This process's own temporaries count as left over: it is not writing while it cleans.
-    const std::wstring mine = std::to_wstring(GetCurrentProcessId());
+    const std::wstring dead = std::to_wstring(ended);
     const std::wstring running = std::to_wstring(live.id());
+    // This process may be writing on another thread.
+    const std::wstring mine = std::to_wstring(GetCurrentProcessId());
     const char whole[] = "\xFF\xD8\xFF\xE0 picture \xFF\xD9";
     const std::string jpeg(whole, sizeof whole - 1);
     const struct
@@ -182,12 +190,13 @@ TEST(WinStaleFiles, OnlyTemporariesOfFinishedWritersAreTouched)
         std::wstring name;
         std::string bytes;
     } files[] = {
-        { L".08：00：00.jpg." + mine + L".0.tmp", jpeg },
-        { L".08：00：01.jpg." + mine + L".1.tmp", jpeg.substr(0, 10) },
+        { L".08：00：00.jpg." + dead + L".0.tmp", jpeg },
+        { L".08：00：01.jpg." + dead + L".1.tmp", jpeg.substr(0, 10) },
         { L".08：00：02.jpg." + running + L".0.tmp", jpeg },
-        { L".08：00：03.jpg." + mine + L".2.tmp", jpeg },
-        { L".Config.ini." + mine + L".3.tmp", "[Main]" },
+        { L".08：00：03.jpg." + dead + L".2.tmp", jpeg },
+        { L".Config.ini." + dead + L".3.tmp", "[Main]" },
         { L".Config.ini." + running + L".1.tmp", "[Main]" },
+        { L".08：00：04.jpg." + mine + L".0.tmp", jpeg },
     };
     for (const auto& file : files) {
         writeBytes(dir.path() / file.name, file.bytes);
@@ -212,7 +221,7 @@ TEST(WinStaleFiles, OnlyTemporariesOfFinishedWritersAreTouched)
     EXPECT_EQ(readBytes(picture), jpeg);
     EXPECT_EQ(GetFileAttributesW(picture.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     std::vector<std::wstring> left = {
-        files[2].name, files[3].name, files[5].name, L"08：00：00.jpg"
+        files[2].name, files[3].name, files[5].name, files[6].name, L"08：00：00.jpg"
     };
     std::sort(left.begin(), left.end());
     EXPECT_EQ(entries(dir.path()), left);
@@ -256,4 +265,31 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     EXPECT_FALSE(fresh.WriteIniString("Main", "Interval", "20"));
     EXPECT_EQ(told.size(), 1u);
     fs::remove(probe);
+}
+
+// Pictures are written on a thread of their own while the window's thread may clean up.
+TEST(WinStaleFiles, CleanupLeavesThisProcesssWriterAlone)
+{
+    const fakes::TempDir dir;
+    constexpr int pictures = 50;
+    std::atomic<bool> done{ false };
+    std::atomic<bool> failed{ false };
+    std::thread writer([&] {
+        const std::string picture = "\xFF\xD8" + std::string(64 * 1024, 'p') + "\xFF\xD9";
+        try {
+            for (int i = 0; i < pictures; ++i)
+                platform::writeNewFile(dir.path() / engine::utf8Path("10：00：00.jpg"),
+                                       bytesOf(picture));
+        } catch (...) {
+            failed = true;
+        }
+        done = true;
+    });
+    std::size_t recovered = 0;
+    while (!done)
+        recovered += platform::recoverPictureTemporaries(dir.path()).size();
+    writer.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(recovered, 0u);
+    EXPECT_EQ(entries(dir.path()).size(), std::size_t(pictures));
 }
