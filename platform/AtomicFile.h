@@ -24,7 +24,8 @@ void writeFileAtomic(const std::filesystem::path& target, const std::string& tex
 
 // Writes a new file under the target's name, or under numberedName(target, 2), 3 … when that
 // is taken, and returns the name it got. An existing file is never replaced, also not when
-// another process writes the same name at the same moment. The complete file gets its name in
+// another process writes the same name at the same moment; a folder under the target's name
+// fails the write. The complete file gets its name in
 // one step (only where the file system can neither rename without replacing nor hard-link
 // does an empty file hold the name for a moment). Throws engine::Error like writeFileAtomic.
 std::filesystem::path writeNewFile(const std::filesystem::path& target,

@@ -317,6 +317,13 @@ fs::path writeNewFile(const fs::path& target, std::span<const std::uint8_t> byte
                 temp.placed();
                 return name;
             }
+            // A folder under a picture's name is no picture of another moment but something
+            // the user should hear about.
+            struct stat info
+            {
+            };
+            if (n == 1 && ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                failSave(target, "是一个目录");
         }
     } catch (const std::system_error& e) {
         failSave(target, e.what());

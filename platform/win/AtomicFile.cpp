@@ -279,6 +279,11 @@ fs::path writeNewFile(const fs::path& target, std::span<const std::uint8_t> byte
                 temp.placed();
                 return name;
             }
+            // A folder under a picture's name is no picture of another moment but something
+            // the user should hear about.
+            const DWORD taken = GetFileAttributesW(name.c_str());
+            if (n == 1 && taken != INVALID_FILE_ATTRIBUTES && (taken & FILE_ATTRIBUTE_DIRECTORY))
+                failSave(target, "是一个目录");
         }
     } catch (const std::system_error& e) {
         failSave(target, stepText("rename", static_cast<DWORD>(e.code().value())));

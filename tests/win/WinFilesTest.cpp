@@ -96,6 +96,10 @@ TEST(WinFiles, NewFileNeverReplacesAPictureAlsoWithTwoWriters)
               dir.path() / engine::utf8Path("01：30：00 (2).jpg"));
     EXPECT_EQ(readBytes(target), "first");
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    const fs::path folder = dir.path() / engine::utf8Path("01：30：01.jpg");
+    fs::create_directory(folder);
+    EXPECT_THROW(platform::writeNewFile(folder, bytesOf("x")), engine::Error);
+    fs::remove(folder);
 
     const fs::path shared = dir.path() / engine::utf8Path("12：00：00.jpg");
     constexpr int pictures = 50;

@@ -133,7 +133,9 @@ TEST_F(AtomicFile, UnwritablePlacesThrow)
     for (const fs::path& target : targets)
         EXPECT_THROW(platform::writeFileAtomic(target, std::string("data")), engine::Error)
             << target;
-    EXPECT_THROW(platform::writeNewFile(targets[0], bytesOf("data")), engine::Error);
+    // For a new file too, also when a folder holds the name.
+    for (const fs::path& target : targets)
+        EXPECT_THROW(platform::writeNewFile(target, bytesOf("data")), engine::Error) << target;
     EXPECT_EQ(entries(), std::vector<std::string>{ "folder" });
     EXPECT_TRUE(fs::is_empty(m_dir / "folder"));
 }
