@@ -59,7 +59,7 @@ fs::path IniHelper::besideExecutable() const
 {
     const std::string dir = ExeDir();
     if (dir.empty())
-        throw engine::Error(std::string("找不到程序所在的目录,无法使用 ") + ConfigName);
+        throw engine::Error(std::string("找不到程序所在的目录，无法使用 ") + ConfigName);
     return engine::utf8Path(dir + ConfigName);
 }
 
@@ -163,7 +163,7 @@ void IniHelper::writeValue(const std::string& section,
     const Location location = resolve(true);
     if (location.target.empty())
         throw engine::Error("保存文件失败:" + engine::utf8Text(location.beside) +
-                            " (程序目录不可写,也找不到用户配置目录)");
+                            " (程序目录不可写，也找不到用户配置目录)");
     std::optional<std::string> text = readIfExists(location.target);
     const bool existed = text.has_value();
     if (!existed && location.target != location.beside) {
