@@ -73,11 +73,12 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
                                               const engine::MarkPoint& mark)
 {
     platform::ensureFolder(request.folder);
-    const std::string path =
-        request.folder + engine::pictureFileName(request.pictureTime, request.extension);
+    const std::string name = engine::pictureFileName(request.pictureTime, request.extension);
     m_encoder.encode(
         engine::pictureTypeForExtension(request.extension), frame, request.quality, m_encoded);
-    platform::writeFileAtomic(engine::utf8Path(path), m_encoded);
+    // A taken name (the clock went back, another instance) gets a numbered one instead.
+    const std::string path = engine::utf8Text(
+        platform::writeNewFile(engine::utf8Path(request.folder + name), m_encoded));
     return { path, mark, false, m_encoded.size() };
 }
 

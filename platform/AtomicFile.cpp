@@ -14,6 +14,16 @@ void writeFileAtomic(const std::filesystem::path& target, const std::string& tex
                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+std::filesystem::path numberedName(const std::filesystem::path& target, int n)
+{
+    if (n <= 1)
+        return target;
+    std::filesystem::path name = target.stem();
+    name += " (" + std::to_string(n) + ")";
+    name += target.extension();
+    return target.parent_path() / name;
+}
+
 void ensureFolder(const std::string& folder)
 {
     std::error_code ec;

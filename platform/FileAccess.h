@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -10,8 +12,21 @@ namespace platform {
 // True when the folder exists and new files can be created in it.
 bool folderWritable(const std::filesystem::path& folder);
 
-// The file's bytes; nullopt when it does not exist. Throws std::system_error when it exists
-// but cannot be read.
+// Why a file that is there could not be read, in words the user can be shown ("Permission
+// denied", "不是普通文件" …).
+class FileReadError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Far above any settings file; keeps a mistaken name (a link to a device, a huge file) from
+// filling the memory.
+constexpr std::uintmax_t MaxReadBytes = 16u * 1024u * 1024u;
+
+// The bytes of a regular file; nullopt when nothing is there (a dangling link included).
+// Throws FileReadError for anything else under the name (a folder, a FIFO, a device), a file
+// larger than MaxReadBytes, or a file that cannot be read. Never blocks on a FIFO.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 // Text in the system's legacy 8-bit code page as UTF-8. Where there is none (Linux), the

@@ -1,14 +1,15 @@
 #include "IniHelper.h"
 
+#include "engine/Error.h"
 #include "engine/IniDocument.h"
 #include "engine/TextEncoding.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileAccess.h"
+#include "platform/StaleFiles.h"
 
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -21,10 +22,16 @@ namespace {
 constexpr const char* ConfigName = "Config.ini";
 constexpr const char* AppFolder = "dravin";
 
-// Every read sees UTF-8 text, whatever encoding an older program left the file in.
+// Every read sees UTF-8 text, whatever encoding an older program left the file in. Throws
+// engine::Error with the message for the user when the file is there but cannot be read.
 std::optional<std::string> readIfExists(const fs::path& path)
 {
-    const std::optional<std::string> bytes = platform::readWholeFile(path);
+    std::optional<std::string> bytes;
+    try {
+        bytes = platform::readWholeFile(path);
+    } catch (const std::exception& e) {
+        throw engine::Error("读取配置文件失败:" + engine::utf8Text(path) + " (" + e.what() + ")");
+    }
     if (!bytes)
         return std::nullopt;
     return engine::settingsTextToUtf8(*bytes, platform::ansiToUtf8);
@@ -52,7 +59,7 @@ fs::path IniHelper::besideExecutable() const
 {
     const std::string dir = ExeDir();
     if (dir.empty())
-        throw std::runtime_error("executable path unknown");
+        throw engine::Error(std::string("找不到程序所在的目录，无法使用 ") + ConfigName);
     return engine::utf8Path(dir + ConfigName);
 }
 
@@ -81,17 +88,16 @@ fs::path IniHelper::ConfigFilePath()
     }
 }
 
-// The file the reads use: the one writes go to, or the one beside the executable while the
-// per-user copy has not been made yet.
+// The file the reads use: the per-user copy once it exists, else the one beside the
+// executable, which needs no writable place to be read.
 fs::path IniHelper::readPath()
 {
     const Location& location = resolve(false);
-    if (location.target.empty())
-        throw std::runtime_error("no settings file");
     std::error_code error;
-    if (location.target != location.beside && !fs::exists(location.target, error))
-        return location.beside;
-    return location.target;
+    if (!location.target.empty() && location.target != location.beside &&
+        fs::exists(location.target, error))
+        return location.target;
+    return location.beside;
 }
 
 std::optional<std::string> IniHelper::readValue(const std::string& section, const std::string& key)
@@ -102,27 +108,78 @@ std::optional<std::string> IniHelper::readValue(const std::string& section, cons
     return engine::IniDocument::parse(*text).value(section, key);
 }
 
+void IniHelper::report(std::string& slot, const std::string& message)
+{
+    const bool told = message == m_readProblem || message == m_writeProblem;
+    slot = message;
+    if (told || !m_onProblem)
+        return;
+    try {
+        m_onProblem(message);
+    } catch (...) {
+        // The four operations never throw.
+    }
+}
+
+void IniHelper::setProblemHandler(ProblemHandler handler)
+{
+    m_onProblem = std::move(handler);
+}
+
 std::string IniHelper::ReadIniString(const std::string& section,
                                      const std::string& key,
                                      const std::string& defaultValue)
 {
     try {
-        return readValue(section, key).value_or(defaultValue);
+        const auto value = readValue(section, key);
+        m_readProblem.clear();
+        return value.value_or(defaultValue);
+    } catch (const engine::Error& e) {
+        report(m_readProblem, e.what());
     } catch (...) {
-        return {};
     }
+    return {};
 }
 
 int IniHelper::ReadIniInt(const std::string& section, const std::string& key, int defaultValue)
 {
     try {
         const auto value = readValue(section, key);
+        m_readProblem.clear();
         if (!value)
             return defaultValue;
         return engine::tryStrToInt(*value).value_or(defaultValue);
+    } catch (const engine::Error& e) {
+        report(m_readProblem, e.what());
     } catch (...) {
-        return -1;
     }
+    return -1;
+}
+
+void IniHelper::writeValue(const std::string& section,
+                           const std::string& key,
+                           const std::string& value)
+{
+    const Location location = resolve(true);
+    if (location.target.empty())
+        throw engine::Error("保存文件失败:" + engine::utf8Text(location.beside) +
+                            " (程序目录不可写，也找不到用户配置目录)");
+    std::optional<std::string> text = readIfExists(location.target);
+    const bool existed = text.has_value();
+    if (!existed && location.target != location.beside) {
+        // First write to the per-user copy: start from the settings beside the executable so
+        // that none is lost.
+        platform::ensureFolder(engine::utf8Text(location.target.parent_path()));
+        text = readIfExists(location.beside);
+    }
+    engine::IniDocument doc = engine::IniDocument::parse(text.value_or(std::string()));
+    if (!doc.setValue(section, key, value))
+        throw engine::Error("保存文件失败:" + engine::utf8Text(location.target) + " (" + key +
+                            " 的值不能包含换行)");
+    const std::string updated = doc.text();
+    if (existed && updated == *text)
+        return;
+    platform::writeFileAtomic(location.target, updated);
 }
 
 bool IniHelper::WriteIniString(const std::string& section,
@@ -130,36 +187,42 @@ bool IniHelper::WriteIniString(const std::string& section,
                                const std::string& value)
 {
     try {
-        const fs::path target = ConfigFilePath();
-        if (target.empty())
-            return false;
-        std::optional<std::string> text = readIfExists(target);
-        if (!text) {
-            const fs::path& beside = m_location->beside;
-            if (target != beside) {
-                // First write to the per-user copy: start from the settings beside the
-                // executable so that none is lost.
-                fs::create_directories(target.parent_path());
-                text = readIfExists(beside);
-            }
-        }
-        const bool existed = fs::exists(target);
-        engine::IniDocument doc = engine::IniDocument::parse(text.value_or(std::string()));
-        if (!doc.setValue(section, key, value))
-            return false;
-        std::string updated = doc.text();
-        if (existed && text && updated == *text)
-            return true;
-        platform::writeFileAtomic(target, updated);
+        writeValue(section, key, value);
+        m_writeProblem.clear();
         return true;
+    } catch (const engine::Error& e) {
+        report(m_writeProblem, e.what());
+    } catch (const std::exception& e) {
+        report(m_writeProblem, std::string("保存文件失败:") + ConfigName + " (" + e.what() + ")");
     } catch (...) {
-        return false;
     }
+    return false;
 }
 
 bool IniHelper::WriteIniInt(const std::string& section, const std::string& key, int value)
 {
     return WriteIniString(section, key, std::to_string(value));
+}
+
+void IniHelper::removeStaleTemporaries()
+{
+    auto clean = [](const fs::path& file) {
+        platform::removeStaleTemporaries(file.parent_path(), file.filename());
+        // Writes to a linked Config.ini make their temporaries beside the file it points to.
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(file, error))) {
+            const fs::path linked = fs::weakly_canonical(file, error);
+            if (!error)
+                platform::removeStaleTemporaries(linked.parent_path(), linked.filename());
+        }
+    };
+    try {
+        clean(besideExecutable());
+        if (const fs::path userDir = m_userConfigDir(); !userDir.empty())
+            clean(userDir / AppFolder / ConfigName);
+    } catch (...) {
+        // Whatever is left waits for the next start.
+    }
 }
 
 } // namespace support

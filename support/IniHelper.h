@@ -9,17 +9,23 @@ namespace support {
 
 // Config.ini: reads and writes single keys of section-based settings text. Each call finds
 // the file afresh, opens it, does one read or write and closes it again; no value is cached.
-// Failures never leave the four operations: reads give "" or -1, writes give false.
+// Failures never leave the four operations: reads give "" or -1, writes give false; what went
+// wrong goes to the problem handler.
 //
 // The file lies beside the executable; when that folder cannot be written, it is the copy
 // under the user's configuration folder (dravin/Config.ini), which a first write seeds from
-// the file beside the executable so that no setting is lost. Whether the folder can be written
-// is checked on every write; reads reuse the last answer while the executable's folder stays
-// the same.
+// the file beside the executable so that no setting is lost. Reads use the file beside the
+// executable until that copy exists, also when there is no configuration folder at all.
+// Whether the folder can be written is checked on every write; reads reuse the last answer
+// while the executable's folder stays the same.
 class IniHelper
 {
 public:
     using PathSource = std::function<std::filesystem::path()>;
+    // Receives a message for the user, such as "读取配置文件失败:/opt/dravin/Config.ini
+    // (Permission denied)" or "保存文件失败:/opt/dravin/Config.ini (write: No space left on
+    // device)".
+    using ProblemHandler = std::function<void(const std::string& message)>;
 
     // `executable` gives the running executable's full path and `userConfigDir` the per-user
     // configuration folder (empty when there is none); both are asked again on every call.
@@ -42,6 +48,15 @@ public:
                         const std::string& value);
     bool WriteIniInt(const std::string& section, const std::string& key, int value);
 
+    // Called, during the failing call, when a read finds Config.ini there but unreadable (the
+    // read still gives its neutral result) and when a write fails. Each problem is told once:
+    // not again while reads (or writes) keep failing the same way, again once one succeeded.
+    void setProblemHandler(ProblemHandler handler);
+
+    // Removes the temporaries that writes killed half-way left beside Config.ini, in both
+    // places it may live. For start-up, before the first write.
+    void removeStaleTemporaries();
+
 private:
     struct Location
     {
@@ -53,10 +68,16 @@ private:
     const Location& resolve(bool recheck);
     std::filesystem::path readPath();
     std::optional<std::string> readValue(const std::string& section, const std::string& key);
+    void writeValue(const std::string& section, const std::string& key, const std::string& value);
+    void report(std::string& slot, const std::string& message);
 
     PathSource m_executable;
     PathSource m_userConfigDir;
     std::optional<Location> m_location;
+    ProblemHandler m_onProblem;
+    // The problem last told for reads and for writes; empty after a success.
+    std::string m_readProblem;
+    std::string m_writeProblem;
 };
 
 } // namespace support

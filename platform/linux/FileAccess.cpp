@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -15,33 +16,69 @@ bool folderWritable(const std::filesystem::path& folder)
            ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+namespace {
+
+[[noreturn]] void failRead(int code)
+{
+    throw FileReadError(std::generic_category().message(code));
+}
+
+void requireRegular(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        throw FileReadError("是一个目录");
+    if (!S_ISREG(info.st_mode))
+        throw FileReadError("不是普通文件");
+    if (static_cast<std::uintmax_t>(info.st_size) > MaxReadBytes)
+        throw FileReadError("超过 16 MB");
+}
+
+} // namespace
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        if (error)
-            throw std::system_error(error);
-        return std::nullopt;
+    // Looked at before opening: opening a FIFO would wait for a writer, and opening some
+    // devices has effects of its own.
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        failRead(errno);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "open");
+    requireRegular(info);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        failRead(errno);
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{ fd };
+    // The name may stand for something else by now.
+    if (::fstat(fd, &info) != 0)
+        failRead(errno);
+    requireRegular(info);
+
     std::string text;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            throw std::system_error(saved, std::generic_category(), "read");
-        }
+        if (n < 0)
+            failRead(errno);
         if (n == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read.
+        if (text.size() > MaxReadBytes)
+            throw FileReadError("超过 16 MB");
     }
-    ::close(fd);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "FileErrorText.h"
 #include "WideText.h"
 
 #include <system_error>
@@ -10,10 +11,12 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void throwLastError(const char* what)
+[[noreturn]] void failRead(DWORD code)
 {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+    throw FileReadError(fileErrorText(code));
 }
+
+constexpr const char* TooLarge = "超过 16 MB";
 
 } // namespace
 
@@ -42,6 +45,15 @@ bool folderWritable(const std::filesystem::path& folder)
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path)
 {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        failRead(error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw FileReadError("是一个目录");
     HANDLE file = CreateFileW(path.c_str(),
                               GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -53,24 +65,32 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        SetLastError(error);
-        throwLastError("open");
+        failRead(error);
     }
+    struct Closer
+    {
+        HANDLE file;
+        ~Closer() { CloseHandle(file); }
+    } closer{ file };
+    // Names such as CON or a pipe open as something other than a file on disk.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        throw FileReadError("不是普通文件");
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && static_cast<std::uintmax_t>(size.QuadPart) > MaxReadBytes)
+        throw FileReadError(TooLarge);
+
     std::string text;
     char buffer[8192];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
-            const DWORD error = GetLastError();
-            CloseHandle(file);
-            SetLastError(error);
-            throwLastError("read");
-        }
+        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr))
+            failRead(GetLastError());
         if (read == 0)
             break;
         text.append(buffer, read);
+        if (text.size() > MaxReadBytes)
+            throw FileReadError(TooLarge);
     }
-    CloseHandle(file);
     return text;
 }
 

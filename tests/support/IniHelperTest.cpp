@@ -1,5 +1,6 @@
 #include "support/IniHelper.h"
 #include "platform/Paths.h"
+#include "support/ChildCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,14 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace support;
+using testsupport::dropPrivileges;
+using testsupport::expectInChild;
 
 namespace {
 
@@ -35,28 +40,6 @@ std::string readFile(const fs::path& path)
         std::fclose(file);
     }
     return text;
-}
-
-// Runs a check in a forked child, so that what it changes for the whole process (user id,
-// file size limit) ends with it. The check returns a description of what went wrong.
-void expectInChild(const std::function<std::string()>& check)
-{
-    EXPECT_EXIT(
-        {
-            const std::string failure = check();
-            std::fputs(failure.c_str(), stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "");
-}
-
-// Root writes anywhere; an unprivileged user makes read-only folders real.
-std::string dropPrivileges()
-{
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-        return "cannot drop privileges";
-    return {};
 }
 
 class IniHelperTest : public ::testing::Test
@@ -175,13 +158,112 @@ TEST_F(IniHelperTest, WriteKeepsEveryOtherByte)
     EXPECT_EQ(m_ini.ReadIniString("Other", "Interval", ""), "3");
 }
 
-TEST_F(IniHelperTest, UnreadableFileGivesNeutralResults)
+TEST_F(IniHelperTest, UnreadableFileIsToldOnceAndReadsStayNeutral)
 {
-    fs::create_directories(beside()); // a folder where the file should be
-    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", "15"), "");
-    EXPECT_EQ(m_ini.ReadIniInt("Main", "MarkSize", 18), -1);
-    EXPECT_FALSE(m_ini.WriteIniString("Main", "Interval", "20"));
-    EXPECT_FALSE(m_ini.WriteIniInt("Main", "MarkSize", 20));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "folder", [&] { fs::create_directories(beside()); }, "是一个目录" },
+        // Would hang the start, or fill the memory, if it were read.
+        { "FIFO", [&] { ::mkfifo(beside().c_str(), 0666); }, "不是普通文件" },
+        { "link to /dev/zero", [&] { fs::create_symlink("/dev/zero", beside()); }, "不是普通文件" },
+        { "no read permission",
+          [&] {
+              writeFile(beside(), "[Main]\nInterval=20\n");
+              fs::permissions(beside(), fs::perms::none);
+          },
+          "Permission denied" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(beside());
+        c.make();
+        expectInChild([&]() -> std::string {
+            if (auto failure = dropPrivileges(); !failure.empty())
+                return failure;
+            std::vector<std::string> told;
+            m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+            if (m_ini.ReadIniString("Main", "Interval", "15") != "")
+                return "string read not neutral";
+            if (m_ini.ReadIniInt("Main", "MarkSize", 18) != -1)
+                return "integer read not neutral";
+            m_ini.ReadIniString("Main", "AutoCapture", "True");
+            const std::string expected =
+                "读取配置文件失败:" + beside().string() + " (" + c.reason + ")";
+            if (told != std::vector<std::string>{ expected })
+                return "told: " + (told.empty() ? "nothing" : told.front()) + " (" +
+                       std::to_string(told.size()) + " messages)";
+            return {};
+        });
+    }
+
+    // Told again when it comes back after a read that worked.
+    fs::remove_all(beside());
+    std::vector<std::string> told;
+    m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+    fs::create_directories(beside());
+    m_ini.ReadIniString("Main", "Interval", "15");
+    fs::remove(beside());
+    EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", "15"), "15");
+    fs::create_directories(beside());
+    m_ini.ReadIniString("Main", "Interval", "15");
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(IniHelperTest, ReadOnlyFileIsNotReplacedAndTheFailureIsTold)
+{
+    fs::permissions(m_root / "bin", fs::perms::all);
+    const std::string original = "[Main]\nInterval=10\n";
+    writeFile(beside(), original);
+    fs::permissions(beside(), fs::perms(0444));
+    expectInChild([&]() -> std::string {
+        if (auto failure = dropPrivileges(); !failure.empty())
+            return failure;
+        std::vector<std::string> told;
+        m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+        if (m_ini.WriteIniString("Main", "Interval", "20") ||
+            m_ini.WriteIniInt("Main", "Interval", 30))
+            return "write reported success";
+        if (readFile(beside()) != original || fs::status(beside()).permissions() != fs::perms(0444))
+            return "file changed";
+        const std::string expected = "保存文件失败:" + beside().string() + " (Permission denied)";
+        if (told != std::vector<std::string>{ expected })
+            return "told: " + (told.empty() ? "nothing" : told.front());
+        // Reading it is fine.
+        if (m_ini.ReadIniString("Main", "Interval", "") != "10" || told.size() != 1)
+            return "read failed";
+        return {};
+    });
+}
+
+TEST_F(IniHelperTest, FileBesideExecutableIsReadWithoutAnyUserFolder)
+{
+    writeFile(beside(), "[Main]\nInterval=30\nPicType=2\n");
+    fs::permissions(m_root / "bin", fs::perms(0555));
+    IniHelper ini{ [this] { return m_exe; }, [] { return fs::path(); } };
+    expectInChild([&]() -> std::string {
+        if (auto failure = dropPrivileges(); !failure.empty())
+            return failure;
+        std::vector<std::string> told;
+        ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+        if (ini.ReadIniString("Main", "Interval", "15") != "30" ||
+            ini.ReadIniInt("Main", "PicType", 0) != 2 ||
+            ini.ReadIniString("Main", "AutoCapture", "True") != "True")
+            return "file beside the executable not read";
+        if (!told.empty())
+            return "told: " + told.front();
+        // Only a write needs a place to go.
+        if (ini.WriteIniString("Main", "Interval", "20"))
+            return "write reported success";
+        if (told.size() != 1 ||
+            told.front().rfind("保存文件失败:" + beside().string() + " (", 0) != 0)
+            return "write failure not told";
+        return {};
+    });
 }
 
 TEST_F(IniHelperTest, MissingExecutableFolderUsesUserCopy)
@@ -233,8 +315,12 @@ TEST_F(IniHelperTest, FailedWriteLeavesOldFileIntact)
         const rlimit limit{ 64, 64 };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
+        std::string told;
+        m_ini.setProblemHandler([&](const std::string& message) { told += message; });
         if (m_ini.WriteIniString("Main", "A", std::string(200, 'x')))
             return "write reported success";
+        if (told != "保存文件失败:" + beside().string() + " (write: File too large)")
+            return "told: " + told;
         if (readFile(beside()) != original)
             return "old file changed: " + readFile(beside());
         for (const auto& entry : fs::directory_iterator(m_root / "bin")) {
@@ -254,4 +340,18 @@ TEST_F(IniHelperTest, ExecutableFolderIsFoundOnEveryCall)
     m_exe = m_root / "other" / "dravin";
     EXPECT_EQ(m_ini.ExeDir(), (m_root / "other").string() + "/");
     EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", ""), "60");
+}
+
+TEST_F(IniHelperTest, StaleTemporariesGoFromBothPlaces)
+{
+    fs::create_directories(userCopy().parent_path());
+    writeFile(beside(), "[Main]\n");
+    const fs::path leftovers[] = { m_root / "bin" / ".Config.ini.aB3dE6",
+                                   userCopy().parent_path() / ".Config.ini.Xy12z9" };
+    for (const fs::path& leftover : leftovers)
+        writeFile(leftover, "[Main]\nInter");
+    m_ini.removeStaleTemporaries();
+    for (const fs::path& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    EXPECT_EQ(readFile(beside()), "[Main]\n");
 }

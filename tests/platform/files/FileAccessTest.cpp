@@ -1,0 +1,106 @@
+#include "platform/FileAccess.h"
+#include "support/ChildCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadWholeFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "dravin-read-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        fs::permissions(m_dir, fs::perms(0755));
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path m_dir;
+};
+
+void makeSized(const fs::path& path, std::uintmax_t size)
+{
+    std::ofstream(path) << "";
+    fs::resize_file(path, size);
+}
+
+TEST_F(ReadWholeFile, ReadsRegularFilesUpToTheCapAndNothingElse)
+{
+    const fs::path path = m_dir / "Config.ini";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        // nullopt: absent; "" with a reason: throws FileReadError with that text.
+        std::optional<std::string> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "nothing", [] {}, std::nullopt, nullptr },
+        { "dangling link", [&] { fs::create_symlink("gone.ini", path); }, std::nullopt, nullptr },
+        { "file", [&] { std::ofstream(path) << "[Main]\n"; }, "[Main]\n", nullptr },
+        { "file at the cap",
+          [&] { makeSized(path, platform::MaxReadBytes); },
+          std::string(platform::MaxReadBytes, '\0'),
+          nullptr },
+        { "file over the cap",
+          [&] { makeSized(path, platform::MaxReadBytes + 1); },
+          std::nullopt,
+          "超过 16 MB" },
+        { "folder", [&] { fs::create_directory(path); }, std::nullopt, "是一个目录" },
+        // Would wait for a writer for ever if it were opened.
+        { "FIFO", [&] { ::mkfifo(path.c_str(), 0644); }, std::nullopt, "不是普通文件" },
+        // Would never end.
+        { "link to /dev/zero",
+          [&] { fs::create_symlink("/dev/zero", path); },
+          std::nullopt,
+          "不是普通文件" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        c.make();
+        if (c.reason == nullptr) {
+            EXPECT_EQ(platform::readWholeFile(path), c.bytes);
+            continue;
+        }
+        try {
+            platform::readWholeFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const platform::FileReadError& e) {
+            EXPECT_STREQ(e.what(), c.reason);
+        }
+    }
+}
+
+TEST_F(ReadWholeFile, FileWithoutReadPermissionThrows)
+{
+    const fs::path path = m_dir / "Config.ini";
+    std::ofstream(path) << "[Main]\n";
+    fs::permissions(path, fs::perms::none);
+    testsupport::expectInChild([&]() -> std::string {
+        if (auto failure = testsupport::dropPrivileges(); !failure.empty())
+            return failure;
+        try {
+            platform::readWholeFile(path);
+            return "read";
+        } catch (const platform::FileReadError& e) {
+            return std::string(e.what()) == "Permission denied" ? "" : e.what();
+        }
+    });
+}
+
+} // namespace
