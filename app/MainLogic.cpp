@@ -7,6 +7,7 @@
 #include "engine/Retention.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
+#include "platform/StaleFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -101,10 +102,20 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     m_services.timeTimer.onTimeout = [this] { run([this] { tmrTimeTimer(); }); };
     m_services.intervalTimer.onTimeout = [this] { run([this] { tmrIntervalTimer(); }); };
     m_services.hotkeys.onPressed = [this](int n) { run([this, n] { WMHotKey(n); }); };
+    // A settings file that cannot be read is said at once, before any value read from it
+    // fails; a write that fails goes to the message line instead of vanishing.
+    m_services.settings.setProblemHandler([this](const std::string& message) {
+        if (message.rfind("读取", 0) == 0) {
+            reportError(message);
+        } else {
+            m_view.setMessage(message);
+        }
+    });
 }
 
 MainLogic::~MainLogic()
 {
+    m_services.settings.setProblemHandler({});
     stopCleaning();
     m_writer.reset();
     m_services.clearMemoryTimer.onTimeout = nullptr;
@@ -151,6 +162,9 @@ void MainLogic::FormCreate()
     for (const ControlId edit : { ControlId::edtHotKeyShow, ControlId::edtHotKeyCapture }) {
         RegisterHotKeyFor(std::string(settingFor(edit)->key), edit, otherHotkeyEdit(edit));
     }
+    BuildTodayPath();
+    // A picture that was complete when an earlier run was killed gets its name.
+    platform::recoverPictureTemporaries(engine::utf8Path(m_state.FPicPath));
     countTodaysPictures();
     ApplyRetention();
 }

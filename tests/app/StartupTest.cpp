@@ -181,4 +181,17 @@ TEST(StartupColorTest, StoredSystemColoursAreTheRunningSystemsAndLoadingGoesOn)
     }
 }
 
+TEST(StartupSettingsProblemTest, AnUnreadableSettingsFileIsNamedBeforeAnyValueFails)
+{
+    const fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    // A folder where the file should be: it exists and cannot be read.
+    std::filesystem::create_directories(dir.path() / "bin" / "Config.ini");
+    app::MainLogic logic{ rig.view, rig.services() };
+    logic.run([&] { logic.FormCreate(); });
+    ASSERT_FALSE(rig.view.errors.empty());
+    EXPECT_EQ(rig.view.errors.front().rfind("读取配置文件失败:", 0), 0u) << rig.view.errors.front();
+    EXPECT_NE(rig.view.errors.front().find("Config.ini"), std::string::npos);
+}
+
 } // namespace
