@@ -188,6 +188,18 @@ std::string joinGap(const std::vector<Piece>& gap, bool fieldBefore, bool fieldA
 
 } // namespace
 
+std::string textFromLocaleFormat(std::string_view piece)
+{
+    std::string text;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] != '\'')
+            text += piece[i];
+        else if (i + 1 < piece.size() && piece[i + 1] == '\'')
+            text += piece[++i];
+    }
+    return text;
+}
+
 std::string patternFromLocaleFormat(std::string_view format)
 {
     const std::vector<Piece> pieces = split(format);

@@ -21,4 +21,8 @@ namespace engine {
 // locale's separators. An empty result means the format held no date or time field.
 std::string patternFromLocaleFormat(std::string_view format);
 
+// The text a piece of a locale's format stands for, such as a separator taken from a time
+// format ("HH 'h' mm" gives " 'h' "): quotes removed, '' for a quote.
+std::string textFromLocaleFormat(std::string_view piece);
+
 } // namespace engine

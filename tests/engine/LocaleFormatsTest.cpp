@@ -49,6 +49,16 @@ TEST(LocaleFormats, FormatsBecomePatterns)
         EXPECT_EQ(patternFromLocaleFormat(c.format), c.pattern) << c.format;
 }
 
+// Windows may give a separator cut out of the time format, quotes and all.
+TEST(LocaleFormats, SeparatorsLoseTheirQuotes)
+{
+    EXPECT_EQ(textFromLocaleFormat(":"), ":");
+    EXPECT_EQ(textFromLocaleFormat(". "), ". ");
+    EXPECT_EQ(textFromLocaleFormat(" 'h' "), " h ");
+    EXPECT_EQ(textFromLocaleFormat("'it''s'"), "it's");
+    EXPECT_EQ(textFromLocaleFormat("''"), "'");
+}
+
 // Separators and formats as the user locales give them, through the formatter: the empty
 // pattern shows the locale's date and time, and "/" and ":" in the user's own patterns follow it.
 TEST(LocaleFormats, LocalesWithDifferentSeparators)
