@@ -3,13 +3,13 @@
 #include "forms/Resources.h"
 #include "forms/ufrmBigImg.h"
 #include "forms/ufrmMain.h"
-#include "platform/NullServices.h"
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
 #include "platform/qt/LocaleFormat.h"
 #include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtDispatcher.h"
+#include "platform/qt/QtSystemColors.h"
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
 #include "support/IniHelper.h"
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
     platform::SystemClock clock;
     platform::QtDispatcher dispatcher;
     support::IniHelper settings(platform::executablePath, platform::userConfigDir);
-    platform::NullSystemColors systemColors;
+    platform::QtSystemColors systemColors;
     platform::QtTimer intervalTimer;
     platform::QtTimer timeTimer;
     platform::QtTimer clearMemoryTimer;

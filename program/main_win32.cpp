@@ -3,14 +3,15 @@
 // loop.
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
-#include "platform/NullServices.h"
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
 #include "platform/win/GdiTextPainter.h"
 #include "platform/win/ShellDesktopOpener.h"
 #include "platform/win/WinDispatcher.h"
+#include "platform/win/WinLocaleFormat.h"
 #include "platform/win/WinPaths.h"
+#include "platform/win/WinSystemColors.h"
 #include "platform/win/WinTimer.h"
 #include "support/IniHelper.h"
 
@@ -34,13 +35,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     platform::SystemClock clock;
     platform::WinDispatcher dispatcher;
     support::IniHelper settings(platform::executablePath, platform::userConfigDir);
-    platform::NullSystemColors systemColors;
+    platform::WinSystemColors systemColors;
     platform::WinTimer intervalTimer;
     platform::WinTimer timeTimer;
     platform::WinTimer clearMemoryTimer;
 
-    // The Chinese locale's separators and formats are the formatter's defaults.
-    const engine::FormatSettings format;
+    const engine::FormatSettings format = platform::localeFormatSettings();
 
     app::MainServices services{ *os.grabber,
                                 *os.cursor,
