@@ -1,5 +1,6 @@
 #include "ufrmMain.h"
 
+#include "app/FormCommands.h"
 #include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
 
@@ -38,12 +39,10 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString rgb(unsigned bgr)
+QString rgb(engine::Color color)
 {
-    return QStringLiteral("rgb(%1,%2,%3)")
-        .arg(bgr & 0xFF)
-        .arg((bgr >> 8) & 0xFF)
-        .arg((bgr >> 16) & 0xFF);
+    const app::RgbColor channels = app::toRgb(color);
+    return QStringLiteral("rgb(%1,%2,%3)").arg(channels.red).arg(channels.green).arg(channels.blue);
 }
 
 // A dark, wine-red look: black edits and lists, grey texts.
@@ -169,7 +168,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    forward(&app::MainLogic::FormCreate);
+    app::forward(*m_logic, &app::MainLogic::FormCreate);
     platform::GlobalHotkeys& hotkeys = m_logic->services().hotkeys;
     if (const int fd = hotkeys.eventDescriptor(); fd >= 0) {
         m_hotkeyNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -200,7 +199,7 @@ void TfrmMain::FormClose()
     m_closed = true;
     delete m_hotkeyNotifier;
     m_hotkeyNotifier = nullptr;
-    forward(&app::MainLogic::FormClose);
+    app::forward(*m_logic, &app::MainLogic::FormClose);
     if (m_bigImg) {
         m_bigImg->hide();
     }
@@ -299,9 +298,8 @@ void TfrmMain::buildControls()
             }
             case ControlKind::UpDown: {
                 const ControlId id = def.id;
-                widget = new UpDownArrows(parent, [this, id](int step) {
-                    m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
-                });
+                widget = new UpDownArrows(
+                    parent, [this, id](int step) { app::forwardStep(*m_logic, id, step); });
                 break;
             }
             case ControlKind::ComboBox: {
@@ -362,7 +360,7 @@ void TfrmMain::buildControls()
 void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
 {
     const ControlId id = def.id;
-    const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
+    const auto changed = [this, id] { app::forwardChange(*m_logic, id); };
     // Only what the user does reaches the logic: text setters run with signals blocked, and
     // lists and check boxes report user actions only.
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -380,20 +378,10 @@ void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
     } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         connect(box, &QCheckBox::clicked, this, changed);
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        using Handler = void (TfrmMain::*)();
-        static const std::map<ControlId, Handler> handlers{
-            { ControlId::btnCap, &TfrmMain::btnCapClick },
-            { ControlId::btnExit, &TfrmMain::btnExitClick },
-            { ControlId::btnControl, &TfrmMain::btnControlClick },
-            { ControlId::btnMarkFont, &TfrmMain::btnMarkFontClick },
-            { ControlId::btnMarkColor, &TfrmMain::btnMarkColorClick },
-            { ControlId::btnBrowserFolder, &TfrmMain::btnBrowserFolderClick },
-            { ControlId::btnOpenRootFolder, &TfrmMain::btnOpenRootFolderClick },
-            { ControlId::btnOpenTodayFolder, &TfrmMain::btnOpenTodayFolderClick },
-            { ControlId::btnCleanTodayPic, &TfrmMain::btnCleanTodayPicClick },
-        };
-        if (const auto it = handlers.find(id); it != handlers.end()) {
-            connect(button, &QPushButton::clicked, this, [this, h = it->second] { (this->*h)(); });
+        if (const app::LogicHandler handler = app::buttonHandler(id)) {
+            connect(button, &QPushButton::clicked, this, [this, handler] {
+                app::forward(*m_logic, handler);
+            });
         }
     }
 }
@@ -497,8 +485,8 @@ void TfrmMain::centerCountdown()
 {
     m_countdown->adjustSize();
     m_countdown->resize(m_countdown->width(), app::controlDef(ControlId::lblInterval).height);
-    const int outer = frameGeometry().width();
-    m_countdown->move((outer - m_countdown->width()) / 2 - 20, m_countdown->y());
+    m_countdown->move(app::countdownLeft(frameGeometry().width(), m_countdown->width()),
+                      m_countdown->y());
 }
 
 void TfrmMain::setControlImage(int index)
@@ -544,7 +532,7 @@ void TfrmMain::setPreviewScrollRange(int range)
 {
     QWidget* canvas = m_previewBox->widget();
     const int visible = m_previewBox->viewport()->width();
-    canvas->resize(std::max(range + 8, visible), canvas->height());
+    canvas->resize(app::previewScrollWidth(range, visible), canvas->height());
 }
 
 void TfrmMain::showPage(int index)
@@ -641,16 +629,13 @@ std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& cur
 
 std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)
 {
-    const QColor initial(static_cast<int>(current & 0xFF),
-                         static_cast<int>((current >> 8) & 0xFF),
-                         static_cast<int>((current >> 16) & 0xFF));
-    const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("水印颜色"));
+    const app::RgbColor initial = app::toRgb(current);
+    const QColor chosen = QColorDialog::getColor(
+        QColor(initial.red, initial.green, initial.blue), this, QStringLiteral("水印颜色"));
     if (!chosen.isValid()) {
         return std::nullopt;
     }
-    return static_cast<engine::Color>(chosen.red()) |
-           (static_cast<engine::Color>(chosen.green()) << 8) |
-           (static_cast<engine::Color>(chosen.blue()) << 16);
+    return app::fromRgb({ chosen.red(), chosen.green(), chosen.blue() });
 }
 
 } // namespace forms
