@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,25 @@ QString darkStyleSheet()
                "QStatusBar QLabel { color: %1; }"
                "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }")
         .arg(text, list);
+}
+
+// Keys that move the cursor or the focus, or delete, rather than type.
+bool isEditingKey(int key)
+{
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Two stacked arrow buttons that step the edit beside them.
@@ -388,16 +408,26 @@ void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // The numeric edits take digits and backspace only; whatever else is typed (including
-    // the control characters of Ctrl+C and Ctrl+V) is dropped. Keys without text (arrows,
-    // Delete, Home) pass.
+    // The numeric edits take typed digits and backspace only; every other typed character is
+    // dropped, the control characters of Ctrl+C and Ctrl+V too. Keys that move or delete pass,
+    // although X11 gives Tab and Delete a text ("\t", "\x7f"). Text from an input method is
+    // typed text; a paste from the context menu sends no event here and stays unfiltered.
     if (event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (!typed.isEmpty()) {
-            const char32_t ch = typed.toUcs4().value(0);
-            if (!app::MainLogic::edtIntervalKeyPress(ch)) {
-                return true;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!isEditingKey(key->key()) && !key->text().isEmpty() &&
+            !app::MainLogic::edtIntervalKeyPress(key->text().toUcs4().value(0))) {
+            return true;
+        }
+    } else if (event->type() == QEvent::InputMethod) {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        QString kept;
+        for (const char32_t ch : input->commitString().toUcs4()) {
+            if (app::MainLogic::edtIntervalKeyPress(ch)) {
+                kept += QString::fromUcs4(&ch, 1);
             }
+        }
+        if (kept != input->commitString()) {
+            input->setCommitString(kept, input->replacementStart(), input->replacementLength());
         }
     }
     return QWidget::eventFilter(watched, event);
