@@ -137,7 +137,7 @@ public:
     }
 };
 
-// A picture that reports clicks.
+// A picture that reports clicks of the left button.
 class ClickableLabel final : public QLabel
 {
 public:
@@ -148,7 +148,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QLabel::mouseReleaseEvent(event);
-        if (onClick && rect().contains(event->position().toPoint())) {
+        if (onClick && event->button() == Qt::LeftButton &&
+            rect().contains(event->position().toPoint())) {
             onClick();
         }
     }
