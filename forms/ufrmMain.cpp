@@ -90,7 +90,11 @@ QString darkStyleSheet()
                "QScrollArea > QWidget > QWidget { background: black; }"
                "QStatusBar { background: #1f1417; color: %1; }"
                "QStatusBar QLabel { color: %1; }"
-               "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }")
+               "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }"
+               // Message boxes inherit this sheet as children of the window: without a
+               // background of their own the grey label text would sit on a light box.
+               "QMessageBox { background: #2a1c1f; }"
+               "QMessageBox QLabel { color: #eadada; }")
         .arg(text, list);
 }
 
