@@ -430,9 +430,8 @@ LRESULT CALLBACK TfrmMain::numericEditProc(HWND window,
                                            DWORD_PTR)
 {
     // Digits and backspace only; whatever else is typed (Ctrl+C, Ctrl+V included) is dropped.
+    // A paste from the context menu comes as WM_PASTE and is not filtered.
     if (message == WM_CHAR && !app::MainLogic::edtIntervalKeyPress(static_cast<char32_t>(wParam)))
-        return 0;
-    if (message == WM_PASTE)
         return 0;
     return DefSubclassProc(window, message, wParam, lParam);
 }

@@ -28,6 +28,7 @@ public:
 
     void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
     HWND handle() const { return m_window; }
+    HWND control(app::ControlId id) const;
     void show();
 
     // app::MainView
@@ -71,7 +72,6 @@ private:
     void drawControlButton(const DRAWITEMSTRUCT& item);
 
     void buildControls();
-    HWND control(app::ControlId id) const;
     void placeCountdown();
     void scrollPreview(int code);
 

@@ -1,0 +1,115 @@
+// The native main window and viewer on a display, with the window logic on fakes.
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+
+#include "app/MainFormLayout.h"
+#include "forms/win32/ufrmBigImg.h"
+#include "forms/win32/ufrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+using app::ControlId;
+using forms::win32::TfrmBigImg;
+using forms::win32::TfrmMain;
+
+namespace {
+
+void pumpMessages(DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    MSG message;
+    do {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount64() < end);
+}
+
+std::wstring windowText(HWND window)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+bool putOnClipboard(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return placed;
+}
+
+class NativeWindows : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        INITCOMMONCONTROLSEX controls{ sizeof(INITCOMMONCONTROLSEX),
+                                       ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES |
+                                           ICC_STANDARD_CLASSES };
+        InitCommonControlsEx(&controls);
+    }
+
+    void SetUp() override
+    {
+        form.setBigImg(&viewer);
+        form.show();
+        pumpMessages(200);
+        ASSERT_TRUE(rig.view.errors.empty());
+    }
+
+    fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    TfrmBigImg viewer;
+    TfrmMain form{ rig.services() };
+};
+
+} // namespace
+
+TEST_F(NativeWindows, NumericEditsDropTypedCharactersButTakeAPaste)
+{
+    HWND edit = form.control(ControlId::edtMarkHorPix);
+    struct Case
+    {
+        const char* name;
+        wchar_t typed;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        { "digit", L'7', L"127" }, { "backspace", L'\b', L"1" }, { "letter", L'a', L"12" },
+        { "minus", L'-', L"12" },  { "ctrl+v", L'\x16', L"12" }, { "ctrl+c", L'\x03', L"12" },
+    };
+    ASSERT_TRUE(putOnClipboard(L"34"));
+    for (const Case& c : cases) {
+        SetWindowTextW(edit, L"12");
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        SendMessageW(edit, WM_CHAR, c.typed, 1);
+        EXPECT_EQ(windowText(edit), c.expected) << c.name;
+    }
+
+    // The context menu pastes with WM_PASTE, which no filter stops: the way to a negative value.
+    ASSERT_TRUE(putOnClipboard(L"-7"));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(windowText(edit), L"-7");
+    EXPECT_NE(rig.configText().find("MarkHorPix=-7"), std::string::npos);
+}
