@@ -326,9 +326,9 @@ void TfrmMain::buildControls()
                 break;
             case ControlKind::ImageButton:
                 window = make(L"BUTTON", WS_TABSTOP | BS_OWNERDRAW, L"");
-                SetClassLongPtrW(window,
-                                 GCLP_HCURSOR,
-                                 reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
+                // Its own cursor: the class cursor would turn every button of the process,
+                // a message box's too, into a hand.
+                SetWindowSubclass(window, &TfrmMain::handCursorProc, 1, 0);
                 break;
             case ControlKind::CheckBox:
                 window = make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, caption);
@@ -433,6 +433,20 @@ LRESULT CALLBACK TfrmMain::numericEditProc(HWND window,
     // A paste from the context menu comes as WM_PASTE and is not filtered.
     if (message == WM_CHAR && !app::MainLogic::edtIntervalKeyPress(static_cast<char32_t>(wParam)))
         return 0;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TfrmMain::handCursorProc(HWND window,
+                                          UINT message,
+                                          WPARAM wParam,
+                                          LPARAM lParam,
+                                          UINT_PTR,
+                                          DWORD_PTR)
+{
+    if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    }
     return DefSubclassProc(window, message, wParam, lParam);
 }
 

@@ -65,6 +65,8 @@ private:
     static LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK
     numericEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK
+    handCursorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool command(int controlIndex, int code);
     bool notify(const NMHDR& header, LRESULT& result);

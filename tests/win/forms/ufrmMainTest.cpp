@@ -113,3 +113,28 @@ TEST_F(NativeWindows, NumericEditsDropTypedCharactersButTakeAPaste)
     EXPECT_EQ(windowText(edit), L"-7");
     EXPECT_NE(rig.configText().find("MarkHorPix=-7"), std::string::npos);
 }
+
+TEST_F(NativeWindows, OnlyTheStartStopButtonShowsTheHand)
+{
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const std::pair<ControlId, HCURSOR> cases[] = {
+        { ControlId::btnControl, hand },
+        { ControlId::btnCap, arrow },
+        { ControlId::btnExit, arrow },
+        { ControlId::chkIncludeCur, arrow },
+    };
+    for (const auto& [id, expected] : cases) {
+        HWND control = form.control(id);
+        SetCursor(nullptr);
+        SendMessageW(control,
+                     WM_SETCURSOR,
+                     reinterpret_cast<WPARAM>(control),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), expected) << app::controlDef(id).name;
+    }
+    // Buttons made later, a message box's among them, keep the arrow.
+    EXPECT_EQ(
+        reinterpret_cast<HCURSOR>(GetClassLongPtrW(form.control(ControlId::btnExit), GCLP_HCURSOR)),
+        arrow);
+}
