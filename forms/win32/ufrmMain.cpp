@@ -74,6 +74,33 @@ FontPtr makeFont(const wchar_t* face, int pixels)
                                face));
 }
 
+// Sizes the window for the inventory's client area and centres it on the screen. The frame is
+// computed for the styles the window ended up with (the system adds some to those asked for),
+// so the client area is right also where no window manager sizes the frame.
+void placeCentred(HWND window)
+{
+    RECT frame{ 0, 0, app::MainClientWidth, app::MainClientHeight };
+    AdjustWindowRectEx(&frame,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                       FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window,
+                 nullptr,
+                 (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+                 width,
+                 height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A status-bar panel's text; the leading tab centres it in the panel.
+std::wstring centred(const std::string& text)
+{
+    return L"\t" + toWide(text);
+}
+
 void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
 {
     WNDCLASSEXW windowClass{};
@@ -99,23 +126,20 @@ TfrmMain::TfrmMain(app::MainServices services)
     registerClass(MainClass, &TfrmMain::windowProc, m_formBrush.get());
     registerClass(ContainerClass, &TfrmMain::containerProc, nullptr);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame{ 0, 0, app::MainClientWidth, app::MainClientHeight };
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    m_window = CreateWindowExW(0,
-                               MainClass,
-                               toWide(app::MainCaption).c_str(),
-                               style,
-                               (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                               (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-                               width,
-                               height,
-                               nullptr,
-                               nullptr,
-                               GetModuleHandleW(nullptr),
-                               this);
+    m_window =
+        CreateWindowExW(0,
+                        MainClass,
+                        toWide(app::MainCaption).c_str(),
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                        0,
+                        0,
+                        app::MainClientWidth,
+                        app::MainClientHeight,
+                        nullptr,
+                        nullptr,
+                        GetModuleHandleW(nullptr),
+                        this);
+    placeCentred(m_window);
     m_icon = PngImage(L"ICON_PNG").makeIcon();
     if (m_icon) {
         SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.get()));
@@ -339,14 +363,16 @@ void TfrmMain::buildControls()
                 window = make(L"STATIC", SS_OWNERDRAW | SS_NOTIFY, L"");
                 break;
             case ControlKind::StatusBar: {
+                // At the inventory's place and height: left to size itself, the bar grows with
+                // the font and covers the bottom of the countdown.
                 window = CreateWindowExW(0,
                                          STATUSCLASSNAMEW,
                                          L"",
-                                         WS_CHILD | WS_VISIBLE,
-                                         0,
-                                         0,
-                                         0,
-                                         0,
+                                         WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
+                                         left,
+                                         top,
+                                         def.width,
+                                         def.height,
                                          m_window,
                                          menu,
                                          instance,
@@ -759,12 +785,12 @@ void TfrmMain::setControlImage(int index)
 
 void TfrmMain::setMessage(const std::string& value)
 {
-    SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(toWide(value).c_str()));
+    SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(centred(value).c_str()));
 }
 
 void TfrmMain::setClock(const std::string& value)
 {
-    SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(value).c_str()));
+    SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(centred(value).c_str()));
 }
 
 void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& font)

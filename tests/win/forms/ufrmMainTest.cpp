@@ -44,6 +44,14 @@ std::wstring windowText(HWND window)
     return text;
 }
 
+RECT rectInParent(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 bool putOnClipboard(const std::wstring& text)
 {
     if (!OpenClipboard(nullptr))
@@ -137,4 +145,71 @@ TEST_F(NativeWindows, OnlyTheStartStopButtonShowsTheHand)
     EXPECT_EQ(
         reinterpret_cast<HCURSOR>(GetClassLongPtrW(form.control(ControlId::btnExit), GCLP_HCURSOR)),
         arrow);
+}
+
+TEST_F(NativeWindows, ClientAreaAndStatusBarHaveTheirInventorySizes)
+{
+    RECT client{};
+    GetClientRect(form.handle(), &client);
+    EXPECT_EQ(client.right, app::MainClientWidth);
+    EXPECT_EQ(client.bottom, app::MainClientHeight);
+
+    const app::ControlDef& bar = app::controlDef(ControlId::sStatusBar1);
+    const RECT barRect = rectInParent(form.control(ControlId::sStatusBar1));
+    EXPECT_EQ(barRect.left, bar.left);
+    EXPECT_EQ(barRect.top, bar.top);
+    EXPECT_EQ(barRect.right - barRect.left, bar.width);
+    EXPECT_EQ(barRect.bottom - barRect.top, bar.height);
+    // The countdown digits end above the status bar.
+    EXPECT_LE(rectInParent(form.control(ControlId::lblInterval)).bottom, barRect.top);
+}
+
+TEST_F(NativeWindows, StatusBarPanelsAreCentred)
+{
+    form.setClock("14:05:09");
+    form.setMessage("截屏成功");
+    HWND bar = form.control(ControlId::sStatusBar1);
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    pumpMessages(100);
+
+    RECT barRect{};
+    GetClientRect(bar, &barRect);
+    HDC screen = GetDC(bar);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, barRect.right, barRect.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+
+    for (int part = 0; part < 2; ++part) {
+        RECT rect{};
+        SendMessageW(bar, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
+        InflateRect(&rect, -3, -2);
+        // Text pixels: those unlike the panel's most common colour.
+        std::map<COLORREF, int> counts;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                ++counts[GetPixel(memory, x, y)];
+        const COLORREF background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        int first = rect.right;
+        int last = rect.left - 1;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                if (GetPixel(memory, x, y) != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        ASSERT_LE(first, last) << "no text in panel " << part;
+        const int textMiddle = (first + last) / 2;
+        const int panelMiddle = (rect.left + rect.right) / 2;
+        EXPECT_NEAR(textMiddle, panelMiddle, 4) << "panel " << part;
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(bar, screen);
 }
