@@ -66,6 +66,40 @@ bool putOnClipboard(const std::wstring& text)
     return placed;
 }
 
+BOOL CALLBACK collectWindow(HWND window, LPARAM windows)
+{
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    return TRUE;
+}
+
+// The texts of the tips a tooltip control of the thread offers for the window.
+std::vector<std::wstring> hintsFor(HWND window)
+{
+    std::vector<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), &collectWindow, reinterpret_cast<LPARAM>(&windows));
+    std::vector<std::wstring> hints;
+    for (HWND tip : windows) {
+        wchar_t className[64] = {};
+        GetClassNameW(tip, className, 64);
+        if (std::wstring(className) != TOOLTIPS_CLASSW)
+            continue;
+        const auto count = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            if (!SendMessageW(
+                    tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)) ||
+                reinterpret_cast<HWND>(tool.uId) != window)
+                continue;
+            wchar_t text[128] = {};
+            tool.lpszText = text;
+            SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+            hints.emplace_back(text);
+        }
+    }
+    return hints;
+}
+
 class NativeWindows : public ::testing::Test
 {
 protected:
@@ -212,4 +246,10 @@ TEST_F(NativeWindows, StatusBarPanelsAreCentred)
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(bar, screen);
+}
+
+TEST_F(NativeWindows, ThePicturesSayWhatAClickDoes)
+{
+    EXPECT_EQ(hintsFor(form.control(ControlId::img1)), std::vector<std::wstring>{ L"点击看大图" });
+    EXPECT_EQ(hintsFor(viewer.handle()), std::vector<std::wstring>{ L"点击关闭" });
 }
