@@ -1,5 +1,6 @@
 #include "ufrmMain.h"
 
+#include "app/FormCommands.h"
 #include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
 
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,12 +40,10 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString rgb(unsigned bgr)
+QString rgb(engine::Color color)
 {
-    return QStringLiteral("rgb(%1,%2,%3)")
-        .arg(bgr & 0xFF)
-        .arg((bgr >> 8) & 0xFF)
-        .arg((bgr >> 16) & 0xFF);
+    const app::RgbColor channels = app::toRgb(color);
+    return QStringLiteral("rgb(%1,%2,%3)").arg(channels.red).arg(channels.green).arg(channels.blue);
 }
 
 // A dark, wine-red look: black edits and lists, grey texts.
@@ -90,8 +90,31 @@ QString darkStyleSheet()
                "QScrollArea > QWidget > QWidget { background: black; }"
                "QStatusBar { background: #1f1417; color: %1; }"
                "QStatusBar QLabel { color: %1; }"
-               "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }")
+               "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }"
+               // Message boxes inherit this sheet as children of the window: without a
+               // background of their own the grey label text would sit on a light box.
+               "QMessageBox { background: #2a1c1f; }"
+               "QMessageBox QLabel { color: #eadada; }")
         .arg(text, list);
+}
+
+// Keys that move the cursor or the focus, or delete, rather than type.
+bool isEditingKey(int key)
+{
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Two stacked arrow buttons that step the edit beside them.
@@ -118,7 +141,7 @@ public:
     }
 };
 
-// A picture that reports clicks.
+// A picture that reports clicks of the left button.
 class ClickableLabel final : public QLabel
 {
 public:
@@ -129,7 +152,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QLabel::mouseReleaseEvent(event);
-        if (onClick && rect().contains(event->position().toPoint())) {
+        if (onClick && event->button() == Qt::LeftButton &&
+            rect().contains(event->position().toPoint())) {
             onClick();
         }
     }
@@ -169,7 +193,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    forward(&app::MainLogic::FormCreate);
+    app::forward(*m_logic, &app::MainLogic::FormCreate);
     platform::GlobalHotkeys& hotkeys = m_logic->services().hotkeys;
     if (const int fd = hotkeys.eventDescriptor(); fd >= 0) {
         m_hotkeyNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -200,7 +224,7 @@ void TfrmMain::FormClose()
     m_closed = true;
     delete m_hotkeyNotifier;
     m_hotkeyNotifier = nullptr;
-    forward(&app::MainLogic::FormClose);
+    app::forward(*m_logic, &app::MainLogic::FormClose);
     if (m_bigImg) {
         m_bigImg->hide();
     }
@@ -299,9 +323,8 @@ void TfrmMain::buildControls()
             }
             case ControlKind::UpDown: {
                 const ControlId id = def.id;
-                widget = new UpDownArrows(parent, [this, id](int step) {
-                    m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
-                });
+                widget = new UpDownArrows(
+                    parent, [this, id](int step) { app::forwardStep(*m_logic, id, step); });
                 break;
             }
             case ControlKind::ComboBox: {
@@ -362,7 +385,7 @@ void TfrmMain::buildControls()
 void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
 {
     const ControlId id = def.id;
-    const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
+    const auto changed = [this, id] { app::forwardChange(*m_logic, id); };
     // Only what the user does reaches the logic: text setters run with signals blocked, and
     // lists and check boxes report user actions only.
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -380,36 +403,36 @@ void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
     } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         connect(box, &QCheckBox::clicked, this, changed);
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        using Handler = void (TfrmMain::*)();
-        static const std::map<ControlId, Handler> handlers{
-            { ControlId::btnCap, &TfrmMain::btnCapClick },
-            { ControlId::btnExit, &TfrmMain::btnExitClick },
-            { ControlId::btnControl, &TfrmMain::btnControlClick },
-            { ControlId::btnMarkFont, &TfrmMain::btnMarkFontClick },
-            { ControlId::btnMarkColor, &TfrmMain::btnMarkColorClick },
-            { ControlId::btnBrowserFolder, &TfrmMain::btnBrowserFolderClick },
-            { ControlId::btnOpenRootFolder, &TfrmMain::btnOpenRootFolderClick },
-            { ControlId::btnOpenTodayFolder, &TfrmMain::btnOpenTodayFolderClick },
-            { ControlId::btnCleanTodayPic, &TfrmMain::btnCleanTodayPicClick },
-        };
-        if (const auto it = handlers.find(id); it != handlers.end()) {
-            connect(button, &QPushButton::clicked, this, [this, h = it->second] { (this->*h)(); });
+        if (const app::LogicHandler handler = app::buttonHandler(id)) {
+            connect(button, &QPushButton::clicked, this, [this, handler] {
+                app::forward(*m_logic, handler);
+            });
         }
     }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // The numeric edits take digits and backspace only; whatever else is typed (including
-    // the control characters of Ctrl+C and Ctrl+V) is dropped. Keys without text (arrows,
-    // Delete, Home) pass.
+    // The numeric edits take typed digits and backspace only; every other typed character is
+    // dropped, the control characters of Ctrl+C and Ctrl+V too. Keys that move or delete pass,
+    // although X11 gives Tab and Delete a text ("\t", "\x7f"). Text from an input method is
+    // typed text; a paste from the context menu sends no event here and stays unfiltered.
     if (event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (!typed.isEmpty()) {
-            const char32_t ch = typed.toUcs4().value(0);
-            if (!app::MainLogic::edtIntervalKeyPress(ch)) {
-                return true;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!isEditingKey(key->key()) && !key->text().isEmpty() &&
+            !app::MainLogic::edtIntervalKeyPress(key->text().toUcs4().value(0))) {
+            return true;
+        }
+    } else if (event->type() == QEvent::InputMethod) {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        QString kept;
+        for (const char32_t ch : input->commitString().toUcs4()) {
+            if (app::MainLogic::edtIntervalKeyPress(ch)) {
+                kept += QString::fromUcs4(&ch, 1);
             }
+        }
+        if (kept != input->commitString()) {
+            input->setCommitString(kept, input->replacementStart(), input->replacementLength());
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -497,8 +520,8 @@ void TfrmMain::centerCountdown()
 {
     m_countdown->adjustSize();
     m_countdown->resize(m_countdown->width(), app::controlDef(ControlId::lblInterval).height);
-    const int outer = frameGeometry().width();
-    m_countdown->move((outer - m_countdown->width()) / 2 - 20, m_countdown->y());
+    m_countdown->move(app::countdownLeft(frameGeometry().width(), m_countdown->width()),
+                      m_countdown->y());
 }
 
 void TfrmMain::setControlImage(int index)
@@ -544,7 +567,7 @@ void TfrmMain::setPreviewScrollRange(int range)
 {
     QWidget* canvas = m_previewBox->widget();
     const int visible = m_previewBox->viewport()->width();
-    canvas->resize(std::max(range + 8, visible), canvas->height());
+    canvas->resize(app::previewScrollWidth(range, visible), canvas->height());
 }
 
 void TfrmMain::showPage(int index)
@@ -641,16 +664,13 @@ std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& cur
 
 std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)
 {
-    const QColor initial(static_cast<int>(current & 0xFF),
-                         static_cast<int>((current >> 8) & 0xFF),
-                         static_cast<int>((current >> 16) & 0xFF));
-    const QColor chosen = QColorDialog::getColor(initial, this, QStringLiteral("水印颜色"));
+    const app::RgbColor initial = app::toRgb(current);
+    const QColor chosen = QColorDialog::getColor(
+        QColor(initial.red, initial.green, initial.blue), this, QStringLiteral("水印颜色"));
     if (!chosen.isValid()) {
         return std::nullopt;
     }
-    return static_cast<engine::Color>(chosen.red()) |
-           (static_cast<engine::Color>(chosen.green()) << 8) |
-           (static_cast<engine::Color>(chosen.blue()) << 16);
+    return app::fromRgb({ chosen.red(), chosen.green(), chosen.blue() });
 }
 
 } // namespace forms

@@ -86,22 +86,7 @@ private:
     // Event handlers, named as the window's events are.
     void FormCreate();
     void FormClose();
-    void btnCapClick() { forward(&app::MainLogic::btnCapClick); }
-    void btnExitClick() { forward(&app::MainLogic::btnExitClick); }
-    void btnControlClick() { forward(&app::MainLogic::btnControlClick); }
-    void btnMarkFontClick() { forward(&app::MainLogic::btnMarkFontClick); }
-    void btnMarkColorClick() { forward(&app::MainLogic::btnMarkColorClick); }
-    void btnBrowserFolderClick() { forward(&app::MainLogic::btnBrowserFolderClick); }
-    void btnOpenRootFolderClick() { forward(&app::MainLogic::btnOpenRootFolderClick); }
-    void btnOpenTodayFolderClick() { forward(&app::MainLogic::btnOpenTodayFolderClick); }
-    void btnCleanTodayPicClick() { forward(&app::MainLogic::btnCleanTodayPicClick); }
     void img1Click();
-
-    template<typename Handler>
-    void forward(Handler handler)
-    {
-        m_logic->run([this, handler] { ((*m_logic).*handler)(); });
-    }
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;

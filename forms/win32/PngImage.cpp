@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace forms::win32 {
@@ -36,8 +37,8 @@ PngImage::PngImage(const wchar_t* resourceName)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!m_bitmap)
+    BitmapPtr bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap)
         return;
     // AlphaBlend with AC_SRC_ALPHA takes premultiplied colours.
     auto* out = static_cast<std::uint8_t*>(bits);
@@ -47,40 +48,33 @@ PngImage::PngImage(const wchar_t* resourceName)
             out[i + c] = static_cast<std::uint8_t>(pixels[i + c] * alpha / 255);
         out[i + 3] = static_cast<std::uint8_t>(alpha);
     }
+    m_bitmap = std::move(bitmap);
     m_width = static_cast<int>(image.width);
     m_height = static_cast<int>(image.height);
-}
-
-PngImage::~PngImage()
-{
-    if (m_bitmap)
-        DeleteObject(m_bitmap);
 }
 
 void PngImage::draw(HDC dc, int left, int top, int width, int height) const
 {
     if (!m_bitmap)
         return;
-    HDC memory = CreateCompatibleDC(dc);
-    const HGDIOBJ old = SelectObject(memory, m_bitmap);
+    const MemoryDcPtr memory(CreateCompatibleDC(dc));
+    const Selection selected(memory.get(), m_bitmap.get());
     BLENDFUNCTION blend{ AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
     SetStretchBltMode(dc, HALFTONE);
-    AlphaBlend(dc, left, top, width, height, memory, 0, 0, m_width, m_height, blend);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    AlphaBlend(dc, left, top, width, height, memory.get(), 0, 0, m_width, m_height, blend);
 }
 
-HICON PngImage::makeIcon() const
+IconPtr PngImage::makeIcon() const
 {
     if (!m_data)
         return nullptr;
-    return CreateIconFromResourceEx(static_cast<PBYTE>(const_cast<void*>(m_data)),
-                                    m_size,
-                                    TRUE,
-                                    0x00030000,
-                                    0,
-                                    0,
-                                    LR_DEFAULTCOLOR);
+    return IconPtr(CreateIconFromResourceEx(static_cast<PBYTE>(const_cast<void*>(m_data)),
+                                            m_size,
+                                            TRUE,
+                                            0x00030000,
+                                            0,
+                                            0,
+                                            LR_DEFAULTCOLOR));
 }
 
 } // namespace forms::win32

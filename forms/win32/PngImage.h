@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GdiHandles.h"
+
 #include <windows.h>
 
 namespace forms::win32 {
@@ -10,9 +12,6 @@ class PngImage
 {
 public:
     explicit PngImage(const wchar_t* resourceName);
-    ~PngImage();
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
 
     bool valid() const { return m_bitmap != nullptr; }
     int width() const { return m_width; }
@@ -20,10 +19,10 @@ public:
     // Draws the picture scaled into the rectangle, blended over what is there.
     void draw(HDC dc, int left, int top, int width, int height) const;
     // The picture as a window or taskbar icon (PNG icons need Vista or later).
-    HICON makeIcon() const;
+    IconPtr makeIcon() const;
 
 private:
-    HBITMAP m_bitmap = nullptr;
+    BitmapPtr m_bitmap;
     int m_width = 0;
     int m_height = 0;
     const void* m_data = nullptr;

@@ -3,6 +3,7 @@
 #include "WindowOwner.h"
 #include "ufrmBigImg.h"
 
+#include "app/FormCommands.h"
 #include "platform/win/WideText.h"
 
 #include <algorithm>
@@ -44,30 +45,60 @@ std::wstring windowText(HWND window)
     return text;
 }
 
-HFONT makeFont(const wchar_t* face, int pixels)
+COLORREF colorRef(engine::Color color)
 {
-    return CreateFontW(-pixels,
-                       0,
-                       0,
-                       0,
-                       FW_NORMAL,
-                       FALSE,
-                       FALSE,
-                       FALSE,
-                       DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE,
-                       face);
+    const app::RgbColor channels = app::toRgb(color);
+    return RGB(channels.red, channels.green, channels.blue);
 }
 
-int screenDpi()
+engine::Color fromColorRef(COLORREF color)
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
+    return app::fromRgb({ GetRValue(color), GetGValue(color), GetBValue(color) });
+}
+
+FontPtr makeFont(const wchar_t* face, int pixels)
+{
+    return FontPtr(CreateFontW(-pixels,
+                               0,
+                               0,
+                               0,
+                               FW_NORMAL,
+                               FALSE,
+                               FALSE,
+                               FALSE,
+                               DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE,
+                               face));
+}
+
+// Sizes the window for the inventory's client area and centres it on the screen. The frame is
+// computed for the styles the window ended up with (the system adds some to those asked for),
+// so the client area is right also where no window manager sizes the frame.
+void placeCentred(HWND window)
+{
+    RECT frame{ 0, 0, app::MainClientWidth, app::MainClientHeight };
+    AdjustWindowRectEx(&frame,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                       FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window,
+                 nullptr,
+                 (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+                 width,
+                 height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A status-bar panel's text; the leading tab centres it in the panel.
+std::wstring centred(const std::string& text)
+{
+    return L"\t" + toWide(text);
 }
 
 void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
@@ -86,36 +117,33 @@ void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
 
 TfrmMain::TfrmMain(app::MainServices services)
 {
-    m_formBrush = CreateSolidBrush(FormColor);
-    m_pageBrush = CreateSolidBrush(PageColor);
+    m_formBrush.reset(CreateSolidBrush(FormColor));
+    m_pageBrush.reset(CreateSolidBrush(PageColor));
     m_editBrush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     m_baseFont = makeFont(L"Tahoma", app::BaseFontPixels);
     m_countdownFont = makeFont(L"Tahoma", app::CountdownFontPixels);
 
-    registerClass(MainClass, &TfrmMain::windowProc, m_formBrush);
+    registerClass(MainClass, &TfrmMain::windowProc, m_formBrush.get());
     registerClass(ContainerClass, &TfrmMain::containerProc, nullptr);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame{ 0, 0, app::MainClientWidth, app::MainClientHeight };
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    m_window = CreateWindowExW(0,
-                               MainClass,
-                               toWide(app::MainCaption).c_str(),
-                               style,
-                               (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                               (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-                               width,
-                               height,
-                               nullptr,
-                               nullptr,
-                               GetModuleHandleW(nullptr),
-                               this);
+    m_window =
+        CreateWindowExW(0,
+                        MainClass,
+                        toWide(app::MainCaption).c_str(),
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                        0,
+                        0,
+                        app::MainClientWidth,
+                        app::MainClientHeight,
+                        nullptr,
+                        nullptr,
+                        GetModuleHandleW(nullptr),
+                        this);
+    placeCentred(m_window);
     m_icon = PngImage(L"ICON_PNG").makeIcon();
     if (m_icon) {
-        SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
-        SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+        SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.get()));
+        SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon.get()));
     }
 
     buildControls();
@@ -130,12 +158,6 @@ TfrmMain::~TfrmMain()
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
-    DeleteObject(m_formBrush);
-    DeleteObject(m_pageBrush);
-    DeleteObject(m_baseFont);
-    DeleteObject(m_countdownFont);
-    if (m_icon)
-        DestroyIcon(m_icon);
 }
 
 void TfrmMain::show()
@@ -146,7 +168,7 @@ void TfrmMain::show()
 
 void TfrmMain::FormCreate()
 {
-    forward(&app::MainLogic::FormCreate);
+    app::forward(*m_logic, &app::MainLogic::FormCreate);
 }
 
 void TfrmMain::FormClose()
@@ -154,7 +176,7 @@ void TfrmMain::FormClose()
     if (m_closed)
         return;
     m_closed = true;
-    forward(&app::MainLogic::FormClose);
+    app::forward(*m_logic, &app::MainLogic::FormClose);
     if (m_bigImg)
         ShowWindow(m_bigImg->handle(), SW_HIDE);
 }
@@ -328,9 +350,9 @@ void TfrmMain::buildControls()
                 break;
             case ControlKind::ImageButton:
                 window = make(L"BUTTON", WS_TABSTOP | BS_OWNERDRAW, L"");
-                SetClassLongPtrW(window,
-                                 GCLP_HCURSOR,
-                                 reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
+                // Its own cursor: the class cursor would turn every button of the process,
+                // a message box's too, into a hand.
+                SetWindowSubclass(window, &TfrmMain::handCursorProc, 1, 0);
                 break;
             case ControlKind::CheckBox:
                 window = make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, caption);
@@ -341,14 +363,16 @@ void TfrmMain::buildControls()
                 window = make(L"STATIC", SS_OWNERDRAW | SS_NOTIFY, L"");
                 break;
             case ControlKind::StatusBar: {
+                // At the inventory's place and height: left to size itself, the bar grows with
+                // the font and covers the bottom of the countdown.
                 window = CreateWindowExW(0,
                                          STATUSCLASSNAMEW,
                                          L"",
-                                         WS_CHILD | WS_VISIBLE,
-                                         0,
-                                         0,
-                                         0,
-                                         0,
+                                         WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
+                                         left,
+                                         top,
+                                         def.width,
+                                         def.height,
                                          m_window,
                                          menu,
                                          instance,
@@ -361,8 +385,9 @@ void TfrmMain::buildControls()
         }
         SendMessageW(window,
                      WM_SETFONT,
-                     reinterpret_cast<WPARAM>(
-                         def.kind == ControlKind::CountdownLabel ? m_countdownFont : m_baseFont),
+                     reinterpret_cast<WPARAM>(def.kind == ControlKind::CountdownLabel
+                                                  ? m_countdownFont.get()
+                                                  : m_baseFont.get()),
                      FALSE);
         m_controls[def.id] = window;
         if (!def.hint.empty() || def.kind == ControlKind::ScrollBox) {
@@ -414,7 +439,7 @@ LRESULT CALLBACK TfrmMain::containerProc(HWND window, UINT message, WPARAM wPara
             GetClientRect(window, &client);
             FillRect(reinterpret_cast<HDC>(wParam),
                      &client,
-                     window == self->m_previewBox ? self->m_editBrush : self->m_pageBrush);
+                     window == self->m_previewBox ? self->m_editBrush : self->m_pageBrush.get());
             return 1;
         }
         default:
@@ -431,10 +456,23 @@ LRESULT CALLBACK TfrmMain::numericEditProc(HWND window,
                                            DWORD_PTR)
 {
     // Digits and backspace only; whatever else is typed (Ctrl+C, Ctrl+V included) is dropped.
+    // A paste from the context menu comes as WM_PASTE and is not filtered.
     if (message == WM_CHAR && !app::MainLogic::edtIntervalKeyPress(static_cast<char32_t>(wParam)))
         return 0;
-    if (message == WM_PASTE)
-        return 0;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TfrmMain::handCursorProc(HWND window,
+                                          UINT message,
+                                          WPARAM wParam,
+                                          LPARAM lParam,
+                                          UINT_PTR,
+                                          DWORD_PTR)
+{
+    if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    }
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -492,7 +530,7 @@ bool TfrmMain::command(int controlIndex, int code)
         return false;
     const app::ControlDef& def = controls[static_cast<std::size_t>(controlIndex)];
     const ControlId id = def.id;
-    const auto changed = [this, id] { m_logic->run([this, id] { m_logic->controlChanged(id); }); };
+    const auto changed = [this, id] { app::forwardChange(*m_logic, id); };
     switch (def.kind) {
         case ControlKind::Edit:
         case ControlKind::NumericEdit:
@@ -515,20 +553,8 @@ bool TfrmMain::command(int controlIndex, int code)
         case ControlKind::ImageButton: {
             if (code != BN_CLICKED)
                 return true;
-            using Handler = void (app::MainLogic::*)();
-            static const std::map<ControlId, Handler> handlers{
-                { ControlId::btnCap, &app::MainLogic::btnCapClick },
-                { ControlId::btnExit, &app::MainLogic::btnExitClick },
-                { ControlId::btnControl, &app::MainLogic::btnControlClick },
-                { ControlId::btnMarkFont, &app::MainLogic::btnMarkFontClick },
-                { ControlId::btnMarkColor, &app::MainLogic::btnMarkColorClick },
-                { ControlId::btnBrowserFolder, &app::MainLogic::btnBrowserFolderClick },
-                { ControlId::btnOpenRootFolder, &app::MainLogic::btnOpenRootFolderClick },
-                { ControlId::btnOpenTodayFolder, &app::MainLogic::btnOpenTodayFolderClick },
-                { ControlId::btnCleanTodayPic, &app::MainLogic::btnCleanTodayPicClick },
-            };
-            if (const auto it = handlers.find(id); it != handlers.end())
-                forward(it->second);
+            if (const app::LogicHandler handler = app::buttonHandler(id))
+                app::forward(*m_logic, handler);
             return true;
         }
         default:
@@ -549,7 +575,7 @@ bool TfrmMain::notify(const NMHDR& header, LRESULT& result)
             return false;
         const ControlId id = controls[static_cast<std::size_t>(index)].id;
         const int step = reinterpret_cast<const NMUPDOWN&>(header).iDelta > 0 ? 1 : -1;
-        m_logic->run([this, id, step] { m_logic->upDownClick(id, step); });
+        app::forwardStep(*m_logic, id, step);
         result = 1; // the control's own position stays where it is
         return true;
     }
@@ -562,12 +588,12 @@ HBRUSH TfrmMain::colors(HWND window, HDC dc)
     GetClassNameW(window, className, 32);
     const std::wstring kind = className;
     if (kind == L"Edit" || kind == L"EDIT") {
-        SetTextColor(dc, app::EditTextColor);
+        SetTextColor(dc, colorRef(app::EditTextColor));
         SetBkColor(dc, RGB(0, 0, 0));
         return m_editBrush;
     }
     if (kind == L"ComboBox" || kind == L"COMBOBOX" || kind == L"ComboLBox") {
-        SetTextColor(dc, app::ListTextColor);
+        SetTextColor(dc, colorRef(app::ListTextColor));
         SetBkColor(dc, RGB(0, 0, 0));
         return m_editBrush;
     }
@@ -578,14 +604,14 @@ HBRUSH TfrmMain::colors(HWND window, HDC dc)
     }
     // Labels and check boxes: grey text on the colour of what holds them.
     const bool onForm = GetParent(window) == m_window;
-    SetTextColor(dc, app::EditTextColor);
+    SetTextColor(dc, colorRef(app::EditTextColor));
     SetBkColor(dc, onForm ? FormColor : PageColor);
-    return onForm ? m_formBrush : m_pageBrush;
+    return onForm ? m_formBrush.get() : m_pageBrush.get();
 }
 
 void TfrmMain::drawControlButton(const DRAWITEMSTRUCT& item)
 {
-    FillRect(item.hDC, &item.rcItem, m_formBrush);
+    FillRect(item.hDC, &item.rcItem, m_formBrush.get());
     const PngImage& image = m_controlImage == 0 ? m_start : m_stop;
     const int width = item.rcItem.right - item.rcItem.left;
     const int height = item.rcItem.bottom - item.rcItem.top;
@@ -731,19 +757,19 @@ void TfrmMain::placeCountdown()
 {
     HWND label = control(ControlId::lblInterval);
     const std::wstring value = windowText(label);
-    HDC dc = GetDC(label);
-    const HGDIOBJ old = SelectObject(dc, m_countdownFont);
     SIZE size{};
-    GetTextExtentPoint32W(dc, value.c_str(), static_cast<int>(value.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    {
+        const WindowDc dc(label);
+        const Selection font(dc.get(), m_countdownFont.get());
+        GetTextExtentPoint32W(dc.get(), value.c_str(), static_cast<int>(value.size()), &size);
+    }
     RECT outer{};
     GetWindowRect(m_window, &outer);
     const app::ControlDef& def = app::controlDef(ControlId::lblInterval);
     const int width = static_cast<int>(size.cx);
     SetWindowPos(label,
                  nullptr,
-                 (outer.right - outer.left - width) / 2 - 20,
+                 app::countdownLeft(outer.right - outer.left, width),
                  def.top,
                  width,
                  def.height,
@@ -759,28 +785,28 @@ void TfrmMain::setControlImage(int index)
 
 void TfrmMain::setMessage(const std::string& value)
 {
-    SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(toWide(value).c_str()));
+    SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(centred(value).c_str()));
 }
 
 void TfrmMain::setClock(const std::string& value)
 {
-    SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(toWide(value).c_str()));
+    SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(centred(value).c_str()));
 }
 
 void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& font)
 {
     HWND label = control(ControlId::lblFullMarkText);
     m_previewFont = std::make_unique<platform::GdiFont>(font);
-    m_previewColor = static_cast<COLORREF>(font.color & 0x00FFFFFF);
+    m_previewColor = colorRef(font.color);
     const std::wstring text = toWide(value);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_previewFont->get()), FALSE);
     SetWindowTextW(label, text.c_str());
-    HDC dc = GetDC(label);
-    const HGDIOBJ old = SelectObject(dc, m_previewFont->get());
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    {
+        const WindowDc dc(label);
+        const Selection selected(dc.get(), m_previewFont->get());
+        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    }
     SetWindowPos(label,
                  nullptr,
                  4 - m_previewOffset,
@@ -800,7 +826,7 @@ void TfrmMain::setPreviewScrollRange(int range)
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
     info.nMin = 0;
-    info.nMax = std::max(range + 8, static_cast<int>(client.right));
+    info.nMax = app::previewScrollWidth(range, static_cast<int>(client.right));
     info.nPage = static_cast<UINT>(client.right);
     SetScrollInfo(m_previewBox, SB_HORZ, &info, TRUE);
 }
@@ -888,7 +914,7 @@ std::optional<std::string> TfrmMain::chooseFolder()
 std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& current)
 {
     LOGFONTW font{};
-    font.lfHeight = -MulDiv(current.pointSize, screenDpi(), 72);
+    font.lfHeight = -MulDiv(current.pointSize, platform::screenDpi(), 72);
     font.lfWeight = current.styles.bold ? FW_BOLD : FW_NORMAL;
     font.lfItalic = current.styles.italic;
     font.lfUnderline = current.styles.underline;
@@ -902,7 +928,7 @@ std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& cur
     dialog.hwndOwner = m_window;
     dialog.lpLogFont = &font;
     dialog.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
-    dialog.rgbColors = static_cast<COLORREF>(current.color & 0x00FFFFFF);
+    dialog.rgbColors = colorRef(current.color);
     if (!ChooseFontW(&dialog))
         return std::nullopt;
     engine::MarkFont chosen;
@@ -912,7 +938,7 @@ std::optional<engine::MarkFont> TfrmMain::chooseFont(const engine::MarkFont& cur
     chosen.styles.italic = font.lfItalic != 0;
     chosen.styles.underline = font.lfUnderline != 0;
     chosen.styles.strikeOut = font.lfStrikeOut != 0;
-    chosen.color = static_cast<engine::Color>(dialog.rgbColors);
+    chosen.color = fromColorRef(dialog.rgbColors);
     return chosen;
 }
 
@@ -922,12 +948,12 @@ std::optional<engine::Color> TfrmMain::chooseColor(engine::Color current)
     CHOOSECOLORW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = m_window;
-    dialog.rgbResult = static_cast<COLORREF>(current & 0x00FFFFFF);
+    dialog.rgbResult = colorRef(current);
     dialog.lpCustColors = custom;
     dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
     if (!ChooseColorW(&dialog))
         return std::nullopt;
-    return static_cast<engine::Color>(dialog.rgbResult);
+    return fromColorRef(dialog.rgbResult);
 }
 
 } // namespace forms::win32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GdiHandles.h"
 #include "PngImage.h"
 #include "app/MainLogic.h"
 #include "app/MainView.h"
@@ -27,6 +28,7 @@ public:
 
     void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
     HWND handle() const { return m_window; }
+    HWND control(app::ControlId id) const;
     void show();
 
     // app::MainView
@@ -63,6 +65,8 @@ private:
     static LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK
     numericEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK
+    handCursorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool command(int controlIndex, int code);
     bool notify(const NMHDR& header, LRESULT& result);
@@ -70,7 +74,6 @@ private:
     void drawControlButton(const DRAWITEMSTRUCT& item);
 
     void buildControls();
-    HWND control(app::ControlId id) const;
     void placeCountdown();
     void scrollPreview(int code);
 
@@ -78,12 +81,6 @@ private:
     void FormCreate();
     void FormClose();
     void img1Click();
-
-    template<typename Handler>
-    void forward(Handler handler)
-    {
-        m_logic->run([this, handler] { ((*m_logic).*handler)(); });
-    }
 
     HWND m_window = nullptr;
     HWND m_pages = nullptr;
@@ -95,17 +92,17 @@ private:
     std::unique_ptr<app::MainLogic> m_logic;
     TfrmBigImg* m_bigImg = nullptr;
 
-    HFONT m_baseFont = nullptr;
-    HFONT m_countdownFont = nullptr;
+    FontPtr m_baseFont;
+    FontPtr m_countdownFont;
     std::unique_ptr<platform::GdiFont> m_previewFont;
-    HBRUSH m_formBrush = nullptr;
-    HBRUSH m_pageBrush = nullptr;
-    HBRUSH m_editBrush = nullptr;
+    BrushPtr m_formBrush;
+    BrushPtr m_pageBrush;
+    HBRUSH m_editBrush = nullptr; // a stock object: never deleted
     COLORREF m_previewColor = 0;
     PngImage m_start{ L"START_PNG" };
     PngImage m_stop{ L"STOP_PNG" };
     PngImage m_help{ L"HELP_PNG" };
-    HICON m_icon = nullptr;
+    IconPtr m_icon;
     int m_controlImage = 0;
     int m_previewRange = 0;
     int m_previewOffset = 0;

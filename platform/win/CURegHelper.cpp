@@ -10,28 +10,58 @@
 
 namespace platform {
 
+namespace {
+
+// An open key, closed on every path out.
+class RegKey
+{
+public:
+    RegKey() = default;
+    ~RegKey()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+    HKEY* out() { return &m_key; }
+    HKEY get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+// Opens the key for writing values, creating it when it is missing.
+bool createKey(const std::string& keyPath, RegKey& key)
+{
+    return RegCreateKeyExW(HKEY_CURRENT_USER,
+                           toWide(keyPath).c_str(),
+                           0,
+                           nullptr,
+                           0,
+                           KEY_SET_VALUE,
+                           nullptr,
+                           key.out(),
+                           nullptr) == ERROR_SUCCESS;
+}
+
+} // namespace
+
 bool WriteRegString(const std::string& keyPath, const std::string& name, const std::string& value)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER,
-                        toWide(keyPath).c_str(),
-                        0,
-                        nullptr,
-                        0,
-                        KEY_SET_VALUE,
-                        nullptr,
-                        &key,
-                        nullptr) != ERROR_SUCCESS)
+    RegKey key;
+    if (!createKey(keyPath, key))
         return false;
     const std::wstring data = toWide(value);
-    const LONG result = RegSetValueExW(key,
+    const LONG result = RegSetValueExW(key.get(),
                                        toWide(name).c_str(),
                                        0,
                                        REG_SZ,
                                        reinterpret_cast<const BYTE*>(data.c_str()),
                                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    if (result != ERROR_SUCCESS)
+        throw engine::Error("写入注册表失败:" + keyPath + "\\" + name);
+    return true;
 }
 
 std::optional<std::string> ReadRegString(const std::string& keyPath, const std::string& name)
@@ -61,13 +91,9 @@ std::optional<std::string> ReadRegString(const std::string& keyPath, const std::
 
 bool DeleteRegValue(const std::string& keyPath, const std::string& name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, toWide(keyPath).c_str(), 0, KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return false;
-    const LONG result = RegDeleteValueW(key, toWide(name).c_str());
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    RegKey key;
+    return createKey(keyPath, key) &&
+           RegDeleteValueW(key.get(), toWide(name).c_str()) == ERROR_SUCCESS;
 }
 
 std::string runCommandFor(const std::string& executable)

@@ -6,9 +6,9 @@
 namespace platform {
 
 // String values under HKEY_CURRENT_USER. Each call opens the key, does one thing and closes it.
-// WriteRegString creates the key when missing and returns false when it cannot; ReadRegString
-// gives nullopt for a missing key or value; DeleteRegValue returns true only when a value was
-// removed.
+// WriteRegString and DeleteRegValue create the key when it is missing and return false when it
+// cannot be opened; a value that cannot be written throws engine::Error. DeleteRegValue returns
+// true only when a value was removed. ReadRegString gives nullopt for a missing key or value.
 bool WriteRegString(const std::string& keyPath, const std::string& name, const std::string& value);
 std::optional<std::string> ReadRegString(const std::string& keyPath, const std::string& name);
 bool DeleteRegValue(const std::string& keyPath, const std::string& name);

@@ -1,21 +1,24 @@
 #include "RegistryAutostart.h"
 
-#include "CURegHelper.h"
-#include "engine/Error.h"
 #include "engine/Utf8Path.h"
+
+#include <utility>
 
 namespace platform {
 
+RegistryAutostart::RegistryAutostart(std::string keyPath, std::string valueName)
+    : m_keyPath(std::move(keyPath))
+    , m_valueName(std::move(valueName))
+{}
+
 bool RegistryAutostart::enable(const std::filesystem::path& executable)
 {
-    if (!WriteRegString(RunKeyPath, RunValueName, runCommandFor(engine::utf8Text(executable))))
-        throw engine::Error("写入注册表失败:" + std::string(RunKeyPath) + "\\" + RunValueName);
-    return true;
+    return WriteRegString(m_keyPath, m_valueName, runCommandFor(engine::utf8Text(executable)));
 }
 
 bool RegistryAutostart::disable()
 {
-    return DeleteRegValue(RunKeyPath, RunValueName);
+    return DeleteRegValue(m_keyPath, m_valueName);
 }
 
 } // namespace platform

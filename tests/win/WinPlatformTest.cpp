@@ -9,6 +9,7 @@
 #include "platform/win/GdiScreenGrabber.h"
 #include "platform/win/GdiTextPainter.h"
 #include "platform/win/RegistryAutostart.h"
+#include "platform/win/WideText.h"
 #include "platform/win/WinGlobalHotkeys.h"
 #include "platform/win/WinPaths.h"
 #include "platform/win/WinTimer.h"
@@ -109,6 +110,86 @@ TEST(WinRegistry, RunValueRoundTripsAndIsQuotedWhenNeeded)
     EXPECT_FALSE(autostart.disable());
     if (saved)
         WriteRegString(RunKeyPath, RunValueName, *saved);
+}
+
+namespace {
+
+// A key of the test's own under HKEY_CURRENT_USER, removed with everything below it.
+class TestKey
+{
+public:
+    TestKey()
+        : path("Software\\DravinTest" + std::to_string(GetCurrentProcessId()))
+    {}
+    ~TestKey() { RegDeleteTreeW(HKEY_CURRENT_USER, toWide(path).c_str()); }
+    TestKey(const TestKey&) = delete;
+    TestKey& operator=(const TestKey&) = delete;
+
+    static bool exists(const std::string& keyPath)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, toWide(keyPath).c_str(), 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+    static bool create(const std::string& keyPath, DWORD options)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                            toWide(keyPath).c_str(),
+                            0,
+                            nullptr,
+                            options,
+                            KEY_READ,
+                            nullptr,
+                            &key,
+                            nullptr) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+    const std::string path;
+};
+
+} // namespace
+
+TEST(WinRegistry, AKeyThatCannotBeOpenedIsNoErrorButAFailedWriteIs)
+{
+    const TestKey test;
+    // Below a volatile key the registry refuses to make a lasting one: that key cannot be
+    // opened, as a Run key the user may not touch. (The test's own key is made first, or it
+    // would be made volatile along with its child.)
+    ASSERT_TRUE(TestKey::create(test.path, REG_OPTION_NON_VOLATILE));
+    ASSERT_TRUE(TestKey::create(test.path + "\\Volatile", REG_OPTION_VOLATILE));
+    const std::string unopenable = test.path + "\\Volatile\\Run";
+    EXPECT_FALSE(WriteRegString(unopenable, RunValueName, "C:\\dravin.exe"));
+    EXPECT_FALSE(DeleteRegValue(unopenable, RunValueName));
+    RegistryAutostart blocked(unopenable);
+    EXPECT_FALSE(blocked.enable("C:\\dravin.exe"));
+    EXPECT_FALSE(blocked.disable());
+
+    // The key opens but the value is refused (no value name may be this long).
+    const std::string run = test.path + "\\Run";
+    const std::string refusedName(20000, 'n');
+    EXPECT_THROW(WriteRegString(run, refusedName, "x"), engine::Error);
+    EXPECT_THROW(RegistryAutostart(run, refusedName).enable("C:\\dravin.exe"), engine::Error);
+}
+
+TEST(WinRegistry, DeletingFromAMissingKeyCreatesTheKeyAndRemovesNothing)
+{
+    const TestKey test;
+    const std::string run = test.path + "\\Run";
+    EXPECT_FALSE(DeleteRegValue(run, RunValueName));
+    EXPECT_TRUE(TestKey::exists(run));
+
+    EXPECT_TRUE(WriteRegString(run, RunValueName, "C:\\dravin.exe"));
+    EXPECT_TRUE(DeleteRegValue(run, RunValueName));
+    EXPECT_EQ(ReadRegString(run, RunValueName), std::nullopt);
+    EXPECT_FALSE(DeleteRegValue(run, RunValueName));
 }
 
 TEST(WinHotkeys, TakenComboIsReportedAndReleasedOnlyAfterAMove)

@@ -1,0 +1,66 @@
+#include "FormCommands.h"
+
+#include "MainLogic.h"
+
+#include <algorithm>
+#include <map>
+
+namespace app {
+
+LogicHandler buttonHandler(ControlId id)
+{
+    static const std::map<ControlId, LogicHandler> handlers{
+        { ControlId::btnCap, &MainLogic::btnCapClick },
+        { ControlId::btnExit, &MainLogic::btnExitClick },
+        { ControlId::btnControl, &MainLogic::btnControlClick },
+        { ControlId::btnMarkFont, &MainLogic::btnMarkFontClick },
+        { ControlId::btnMarkColor, &MainLogic::btnMarkColorClick },
+        { ControlId::btnBrowserFolder, &MainLogic::btnBrowserFolderClick },
+        { ControlId::btnOpenRootFolder, &MainLogic::btnOpenRootFolderClick },
+        { ControlId::btnOpenTodayFolder, &MainLogic::btnOpenTodayFolderClick },
+        { ControlId::btnCleanTodayPic, &MainLogic::btnCleanTodayPicClick },
+    };
+    const auto it = handlers.find(id);
+    return it == handlers.end() ? nullptr : it->second;
+}
+
+void forward(MainLogic& logic, LogicHandler handler)
+{
+    logic.run([&logic, handler] { (logic.*handler)(); });
+}
+
+void forwardChange(MainLogic& logic, ControlId id)
+{
+    logic.run([&logic, id] { logic.controlChanged(id); });
+}
+
+void forwardStep(MainLogic& logic, ControlId upDown, int step)
+{
+    logic.run([&logic, upDown, step] { logic.upDownClick(upDown, step); });
+}
+
+int countdownLeft(int outerWidth, int labelWidth)
+{
+    return (outerWidth - labelWidth) / 2 - 20;
+}
+
+int previewScrollWidth(int textExtent, int visibleWidth)
+{
+    return std::max(textExtent + 8, visibleWidth);
+}
+
+RgbColor toRgb(engine::Color color)
+{
+    return { static_cast<int>(color & 0xFF),
+             static_cast<int>((color >> 8) & 0xFF),
+             static_cast<int>((color >> 16) & 0xFF) };
+}
+
+engine::Color fromRgb(RgbColor rgb)
+{
+    return static_cast<engine::Color>(rgb.red & 0xFF) |
+           (static_cast<engine::Color>(rgb.green & 0xFF) << 8) |
+           (static_cast<engine::Color>(rgb.blue & 0xFF) << 16);
+}
+
+} // namespace app

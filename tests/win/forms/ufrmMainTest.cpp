@@ -1,0 +1,255 @@
+// The native main window and viewer on a display, with the window logic on fakes.
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+
+#include "app/MainFormLayout.h"
+#include "forms/win32/ufrmBigImg.h"
+#include "forms/win32/ufrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+using app::ControlId;
+using forms::win32::TfrmBigImg;
+using forms::win32::TfrmMain;
+
+namespace {
+
+void pumpMessages(DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    MSG message;
+    do {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount64() < end);
+}
+
+std::wstring windowText(HWND window)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+RECT rectInParent(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool putOnClipboard(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return placed;
+}
+
+BOOL CALLBACK collectWindow(HWND window, LPARAM windows)
+{
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    return TRUE;
+}
+
+// The texts of the tips a tooltip control of the thread offers for the window.
+std::vector<std::wstring> hintsFor(HWND window)
+{
+    std::vector<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), &collectWindow, reinterpret_cast<LPARAM>(&windows));
+    std::vector<std::wstring> hints;
+    for (HWND tip : windows) {
+        wchar_t className[64] = {};
+        GetClassNameW(tip, className, 64);
+        if (std::wstring(className) != TOOLTIPS_CLASSW)
+            continue;
+        const auto count = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            if (!SendMessageW(
+                    tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)) ||
+                reinterpret_cast<HWND>(tool.uId) != window)
+                continue;
+            wchar_t text[128] = {};
+            tool.lpszText = text;
+            SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+            hints.emplace_back(text);
+        }
+    }
+    return hints;
+}
+
+class NativeWindows : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        INITCOMMONCONTROLSEX controls{ sizeof(INITCOMMONCONTROLSEX),
+                                       ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES |
+                                           ICC_STANDARD_CLASSES };
+        InitCommonControlsEx(&controls);
+    }
+
+    void SetUp() override
+    {
+        form.setBigImg(&viewer);
+        form.show();
+        pumpMessages(200);
+        ASSERT_TRUE(rig.view.errors.empty());
+    }
+
+    fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    TfrmBigImg viewer;
+    TfrmMain form{ rig.services() };
+};
+
+} // namespace
+
+TEST_F(NativeWindows, NumericEditsDropTypedCharactersButTakeAPaste)
+{
+    HWND edit = form.control(ControlId::edtMarkHorPix);
+    struct Case
+    {
+        const char* name;
+        wchar_t typed;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        { "digit", L'7', L"127" }, { "backspace", L'\b', L"1" }, { "letter", L'a', L"12" },
+        { "minus", L'-', L"12" },  { "ctrl+v", L'\x16', L"12" }, { "ctrl+c", L'\x03', L"12" },
+    };
+    ASSERT_TRUE(putOnClipboard(L"34"));
+    for (const Case& c : cases) {
+        SetWindowTextW(edit, L"12");
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        SendMessageW(edit, WM_CHAR, c.typed, 1);
+        EXPECT_EQ(windowText(edit), c.expected) << c.name;
+    }
+
+    // The context menu pastes with WM_PASTE, which no filter stops: the way to a negative value.
+    ASSERT_TRUE(putOnClipboard(L"-7"));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(windowText(edit), L"-7");
+    EXPECT_NE(rig.configText().find("MarkHorPix=-7"), std::string::npos);
+}
+
+TEST_F(NativeWindows, OnlyTheStartStopButtonShowsTheHand)
+{
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const std::pair<ControlId, HCURSOR> cases[] = {
+        { ControlId::btnControl, hand },
+        { ControlId::btnCap, arrow },
+        { ControlId::btnExit, arrow },
+        { ControlId::chkIncludeCur, arrow },
+    };
+    for (const auto& [id, expected] : cases) {
+        HWND control = form.control(id);
+        SetCursor(nullptr);
+        SendMessageW(control,
+                     WM_SETCURSOR,
+                     reinterpret_cast<WPARAM>(control),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), expected) << app::controlDef(id).name;
+    }
+    // Buttons made later, a message box's among them, keep the arrow.
+    EXPECT_EQ(
+        reinterpret_cast<HCURSOR>(GetClassLongPtrW(form.control(ControlId::btnExit), GCLP_HCURSOR)),
+        arrow);
+}
+
+TEST_F(NativeWindows, ClientAreaAndStatusBarHaveTheirInventorySizes)
+{
+    RECT client{};
+    GetClientRect(form.handle(), &client);
+    EXPECT_EQ(client.right, app::MainClientWidth);
+    EXPECT_EQ(client.bottom, app::MainClientHeight);
+
+    const app::ControlDef& bar = app::controlDef(ControlId::sStatusBar1);
+    const RECT barRect = rectInParent(form.control(ControlId::sStatusBar1));
+    EXPECT_EQ(barRect.left, bar.left);
+    EXPECT_EQ(barRect.top, bar.top);
+    EXPECT_EQ(barRect.right - barRect.left, bar.width);
+    EXPECT_EQ(barRect.bottom - barRect.top, bar.height);
+    // The countdown digits end above the status bar.
+    EXPECT_LE(rectInParent(form.control(ControlId::lblInterval)).bottom, barRect.top);
+}
+
+TEST_F(NativeWindows, StatusBarPanelsAreCentred)
+{
+    form.setClock("14:05:09");
+    form.setMessage("截屏成功");
+    HWND bar = form.control(ControlId::sStatusBar1);
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    pumpMessages(100);
+
+    RECT barRect{};
+    GetClientRect(bar, &barRect);
+    HDC screen = GetDC(bar);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, barRect.right, barRect.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+
+    for (int part = 0; part < 2; ++part) {
+        RECT rect{};
+        SendMessageW(bar, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
+        InflateRect(&rect, -3, -2);
+        // Text pixels: those unlike the panel's most common colour.
+        std::map<COLORREF, int> counts;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                ++counts[GetPixel(memory, x, y)];
+        const COLORREF background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        int first = rect.right;
+        int last = rect.left - 1;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                if (GetPixel(memory, x, y) != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        ASSERT_LE(first, last) << "no text in panel " << part;
+        const int textMiddle = (first + last) / 2;
+        const int panelMiddle = (rect.left + rect.right) / 2;
+        EXPECT_NEAR(textMiddle, panelMiddle, 4) << "panel " << part;
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(bar, screen);
+}
+
+TEST_F(NativeWindows, ThePicturesSayWhatAClickDoes)
+{
+    EXPECT_EQ(hintsFor(form.control(ControlId::img1)), std::vector<std::wstring>{ L"点击看大图" });
+    EXPECT_EQ(hintsFor(viewer.handle()), std::vector<std::wstring>{ L"点击关闭" });
+}
