@@ -4,6 +4,7 @@
 #include "JpegCompressor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -66,7 +67,7 @@ EntropyData entropyData(const std::vector<std::uint8_t>& jpeg)
 
 } // namespace
 
-JpegBandLayout jpegBandLayout(int width, int height, unsigned threads)
+JpegBandLayout jpegBandLayout(int width, int height, unsigned bands)
 {
     JpegBandLayout layout;
     if (width <= 0 || height <= 0)
@@ -74,7 +75,7 @@ JpegBandLayout jpegBandLayout(int width, int height, unsigned threads)
     const unsigned mcusPerRow = static_cast<unsigned>((width + McuSize - 1) / McuSize);
     layout.mcuRows = (height + McuSize - 1) / McuSize;
     const int parts =
-        static_cast<int>(std::clamp(threads, 1u, static_cast<unsigned>(layout.mcuRows)));
+        static_cast<int>(std::clamp(bands, 1u, static_cast<unsigned>(layout.mcuRows)));
     const int longest = std::max(1, static_cast<int>(MaxRestartMcus / mcusPerRow));
     layout.mcuRowsPerBand = std::min((layout.mcuRows + parts - 1) / parts, longest);
     layout.bands = (layout.mcuRows + layout.mcuRowsPerBand - 1) / layout.mcuRowsPerBand;
@@ -82,8 +83,8 @@ JpegBandLayout jpegBandLayout(int width, int height, unsigned threads)
     return layout;
 }
 
-// Worker w compresses bands w, w + threads, …; the calling thread is worker 0 and writes the
-// first band, header included, straight into the caller's vector.
+// Each thread takes the next band not yet taken until none is left; the calling thread is
+// worker 0. The first band, header included, goes straight into the caller's vector.
 struct BandedJpegEncoder::Pool
 {
     explicit Pool(unsigned threadCount);
@@ -107,6 +108,7 @@ struct BandedJpegEncoder::Pool
     int quality = 0;
     JpegBandLayout layout;
     std::vector<std::uint8_t>* first = nullptr;
+    std::atomic<int> nextBand{ 0 };
 
     std::vector<std::thread> workers;
     std::mutex mutex;
@@ -166,8 +168,7 @@ void BandedJpegEncoder::Pool::work(unsigned worker)
 {
     failed[worker] = false;
     const int bandHeight = layout.mcuRowsPerBand * McuSize;
-    for (int band = static_cast<int>(worker); band < layout.bands;
-         band += static_cast<int>(threads)) {
+    for (int band = nextBand.fetch_add(1); band < layout.bands; band = nextBand.fetch_add(1)) {
         const int top = band * bandHeight;
         const FrameView rows{
             frame.row(top), frame.width, std::min(bandHeight, frame.height - top), frame.stride
@@ -190,6 +191,7 @@ void BandedJpegEncoder::Pool::run()
     {
         std::lock_guard lock(mutex);
         busy = static_cast<unsigned>(workers.size());
+        nextBand = 0;
         ++generation;
     }
     wake.notify_all();
@@ -217,7 +219,7 @@ void BandedJpegEncoder::encode(const FrameView& frame, int quality, std::vector<
     Pool& pool = *m_pool;
     pool.frame = frame;
     pool.quality = quality;
-    pool.layout = jpegBandLayout(frame.width, frame.height, pool.threads);
+    pool.layout = jpegBandLayout(frame.width, frame.height, pool.threads * JpegBandsPerThread);
     pool.first = &out;
     if (pool.bandOut.size() < static_cast<std::size_t>(pool.layout.bands))
         pool.bandOut.resize(static_cast<std::size_t>(pool.layout.bands));

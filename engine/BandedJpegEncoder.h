@@ -19,12 +19,16 @@ struct JpegBandLayout
     unsigned restartInterval = 0;
 };
 
-// Splits `height` as evenly as whole MCU rows allow over `threads`, with no band longer than
-// the 65,535 MCUs a restart interval can count (then there are more bands than threads).
-JpegBandLayout jpegBandLayout(int width, int height, unsigned threads);
+// Splits `height` into about `bands` bands as even as whole MCU rows allow, none longer than
+// the 65,535 MCUs a restart interval can count (then there are more).
+JpegBandLayout jpegBandLayout(int width, int height, unsigned bands);
+
+// Bands cut per thread: the threads take the next band as they finish one, so a frame whose
+// detail sits in one part still keeps every thread busy until near the end.
+constexpr unsigned JpegBandsPerThread = 4;
 
 // Encodes one JPEG on several threads. The frame is cut into horizontal bands, each band is
-// compressed on its own thread as a JPEG of its own, and the bands' entropy-coded data are
+// compressed on one of the threads as a JPEG of its own, and the bands' entropy-coded data are
 // joined behind the first band's header, one restart marker between two bands. Restart
 // intervals only reset the DC prediction, so the file decodes to exactly the pixels of a
 // one-thread encode. The threads, compressors and band buffers live as long as the object.

@@ -352,7 +352,7 @@ TEST(JpegBandLayout, CutsWholeMcuRowsEvenlyWithinTheRestartLimit)
     {
         int width;
         int height;
-        unsigned threads;
+        unsigned wanted;
         int mcuRows;
         int mcuRowsPerBand;
         int bands;
@@ -360,21 +360,20 @@ TEST(JpegBandLayout, CutsWholeMcuRowsEvenlyWithinTheRestartLimit)
     };
     const Case cases[] = {
         { 1920, 1080, 2, 68, 34, 2, 34 * 120 },
-        { 3840, 2160, 2, 135, 68, 2, 68 * 240 },
+        { 3840, 2160, 8, 135, 17, 8, 17 * 240 },   // the last band one row shorter
         { 7680, 4320, 2, 270, 135, 2, 135 * 480 }, // 64,800 MCUs: just inside the limit
         { 7680, 4800, 2, 300, 136, 3, 136 * 480 }, // half would be 72,000: a third band
-        { 1920, 1080, 3, 68, 23, 3, 23 * 120 },    // the last band is one row shorter
-        { 1920, 1080, 16, 68, 5, 14, 5 * 120 },    // fewer bands than threads
+        { 1920, 1080, 16, 68, 5, 14, 5 * 120 },    // 16 wanted, 14 made of the 68 rows
         { 161, 97, 2, 7, 4, 2, 4 * 11 },           // partial MCUs on both edges
-        { 100, 17, 8, 2, 1, 2, 7 },                // more threads than rows
-        { 1920, 16, 2, 1, 1, 1, 120 },             // one row: nothing to split
-        { 65500, 1024, 1, 64, 16, 4, 16 * 4094 },  // one thread, yet the limit forces bands
-        { 640, 480, 0, 30, 30, 1, 30 * 40 },       // no thread count: one thread
+        { 100, 17, 8, 2, 1, 2, 7 },                // more bands wanted than rows
+        { 1920, 16, 8, 1, 1, 1, 120 },             // one row: nothing to split
+        { 65500, 1024, 1, 64, 16, 4, 16 * 4094 },  // one band wanted, the limit makes four
+        { 640, 480, 0, 30, 30, 1, 30 * 40 },       // none wanted: one
     };
     for (const Case& c : cases) {
-        const engine::JpegBandLayout layout = engine::jpegBandLayout(c.width, c.height, c.threads);
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " on " +
-                                 std::to_string(c.threads);
+        const engine::JpegBandLayout layout = engine::jpegBandLayout(c.width, c.height, c.wanted);
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
+                                 std::to_string(c.wanted);
         EXPECT_EQ(layout.mcuRows, c.mcuRows) << name;
         EXPECT_EQ(layout.mcuRowsPerBand, c.mcuRowsPerBand) << name;
         EXPECT_EQ(layout.bands, c.bands) << name;
@@ -397,10 +396,10 @@ TEST(PictureEncoder, BandedJpegIsTheOneThreadFileWithRestartMarkers)
         bool detailed;
     };
     const Case cases[] = {
-        { "two bands, partial MCUs on the edges", 161, 97, 2, 90, true },
-        { "three bands, the last shorter", 640, 490, 3, 90, true },
-        { "nine bands: markers RST0 … RST7", 96, 16 * 17 + 5, 17, 75, true },
-        { "twenty bands: markers wrap past RST7 twice", 320, 320, 20, 90, true },
+        { "partial MCUs on the edges", 161, 97, 2, 90, true },
+        { "three threads, the last band shorter", 640, 490, 3, 90, true },
+        { "one band per MCU row: markers wrap past RST7", 96, 16 * 17 + 5, 17, 75, true },
+        { "twenty bands: markers wrap past RST7 twice", 320, 320, 5, 90, true },
         { "smooth picture at the lowest quality", 400, 300, 4, 1, false },
         { "noise at the highest quality", 256, 256, 2, 100, true },
         { "a screen", 1920, 1080, 2, 90, true },
@@ -410,7 +409,8 @@ TEST(PictureEncoder, BandedJpegIsTheOneThreadFileWithRestartMarkers)
         TestFrame frame(c.width, c.height);
         if (c.detailed)
             frame.addDetail();
-        const engine::JpegBandLayout layout = engine::jpegBandLayout(c.width, c.height, c.threads);
+        const engine::JpegBandLayout layout =
+            engine::jpegBandLayout(c.width, c.height, c.threads * engine::JpegBandsPerThread);
         ASSERT_GT(layout.bands, 1);
 
         PictureEncoder banded(bandsFrom(c.threads));
@@ -440,21 +440,19 @@ TEST(PictureEncoder, BandedJpegIsTheOneThreadFileWithRestartMarkers)
     }
 }
 
-// A frame so wide that a band may hold only 16 MCU rows: one thread works through several
-// bands in turn.
-TEST(BandedJpegEncoder, MoreBandsThanThreads)
+// With no worker thread the calling thread works through every band in turn.
+TEST(BandedJpegEncoder, OneThreadTakesEveryBand)
 {
-    TestFrame frame(65500, 16 * 17 + 3);
-    const engine::JpegBandLayout layout = engine::jpegBandLayout(frame.width, frame.height, 2);
-    ASSERT_EQ(layout.bands, 2);
-    const engine::JpegBandLayout alone = engine::jpegBandLayout(frame.width, frame.height, 1);
-    ASSERT_EQ(alone.bands, 2);
-    ASSERT_EQ(alone.mcuRowsPerBand, 16);
-
+    TestFrame frame(300, 200);
+    frame.addDetail();
+    const engine::JpegBandLayout layout =
+        engine::jpegBandLayout(frame.width, frame.height, engine::JpegBandsPerThread);
+    ASSERT_GT(layout.bands, 1);
     engine::BandedJpegEncoder encoder(1);
     std::vector<std::uint8_t> out;
     encoder.encode(frame.view(), 90, out);
-    EXPECT_TRUE(out == encodeWhole(frame.view(), 90, alone.restartInterval));
+    EXPECT_EQ(restartNumbers(out).size(), static_cast<std::size_t>(layout.bands - 1));
+    EXPECT_TRUE(out == encodeWhole(frame.view(), 90, layout.restartInterval));
 }
 
 TEST(PictureEncoder, BandsOnlyFromTheThresholdAndWithSeveralThreads)
