@@ -297,12 +297,12 @@ public:
             const auto banded = m_figures.find("Crossover/" + name + "/banded");
             if (one == m_figures.end() || banded == m_figures.end())
                 continue;
-            std::printf("  %-10s %7.0f px  %7.3f ms  %7.3f ms  %6.3f\n",
+            std::printf("  %-10s %6.3f   (%.0f px: %.3f ms on one thread, %.3f ms banded)\n",
                         name.c_str(),
+                        banded->second.wall / one->second.wall,
                         static_cast<double>(width) * height,
                         one->second.wall,
-                        banded->second.wall,
-                        banded->second.wall / one->second.wall);
+                        banded->second.wall);
         }
     }
 
