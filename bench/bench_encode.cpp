@@ -1,6 +1,9 @@
-// JPEG encoding of a screen-like frame at quality 90: the program's encoder, a bare
-// libjpeg-turbo loop over the same BGRX rows, and the cjpeg tool on the same pixels.
+// JPEG encoding of a screen-like frame at quality 90 at 1080p, 4K and 8K: the one-thread floor
+// (a bare libjpeg-turbo loop over the same BGRX rows), the program's encoder on one thread and
+// in bands on every core, the encoder as the program configures it, and the cjpeg tool on the
+// same pixels. A sweep of small frames shows where bands start to pay.
 
+#include "BareJpeg.h"
 #include "engine/PictureEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -129,12 +134,13 @@ Frame makeScreen(int width, int height)
     return frame;
 }
 
+// Made on first use, so that a filtered run makes only the sizes it needs.
 Frame& screen(int width, int height)
 {
-    static std::map<int, Frame> frames;
-    auto it = frames.find(width);
+    static std::map<std::pair<int, int>, Frame> frames;
+    auto it = frames.find({ width, height });
     if (it == frames.end())
-        it = frames.emplace(width, makeScreen(width, height)).first;
+        it = frames.emplace(std::pair{ width, height }, makeScreen(width, height)).first;
     return it->second;
 }
 
@@ -144,11 +150,15 @@ void setThroughput(benchmark::State& state, const Frame& frame)
                             frame.height * 4);
 }
 
-void dravinEncoder(benchmark::State& state, int width, int height)
+// The program's encoder as configured; one picture before the clock starts, so the figures are
+// the steady state of a running program (threads started, buffers grown).
+void dravinEncoder(benchmark::State& state,
+                   Frame& frame,
+                   std::optional<engine::JpegThreading> threading)
 {
-    Frame& frame = screen(width, height);
-    engine::PictureEncoder encoder;
+    engine::PictureEncoder encoder(threading.value_or(engine::defaultJpegThreading()));
     std::vector<std::uint8_t> out;
+    encoder.encodeJpeg(frame.view(), Quality, out);
     for (auto _ : state) {
         encoder.encodeJpeg(frame.view(), Quality, out);
         benchmark::DoNotOptimize(out.data());
@@ -157,51 +167,24 @@ void dravinEncoder(benchmark::State& state, int width, int height)
     setThroughput(state, frame);
 }
 
-// The plainest libjpeg-turbo loop: one compressor, an output buffer that never grows, every
-// row handed over at once.
-void bareLibjpeg(benchmark::State& state, int width, int height)
+// The one-thread floor (see BareJpeg.h), warmed like the encoder.
+void bareLibjpeg(benchmark::State& state, Frame& frame)
 {
-    Frame& frame = screen(width, height);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
-    std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[static_cast<std::size_t>(y)] = frame.at(0, y);
-    const unsigned long capacity = static_cast<unsigned long>(frame.pixels.size());
-    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
-    unsigned long size = 0;
+    bench::BareJpeg bare;
+    bare.encode(frame.view(), Quality);
     for (auto _ : state) {
-        unsigned char* target = buffer;
-        size = capacity;
-        jpeg_mem_dest(&cinfo, &target, &size);
-        cinfo.image_width = static_cast<JDIMENSION>(width);
-        cinfo.image_height = static_cast<JDIMENSION>(height);
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_EXT_BGRX;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, Quality, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height)
-            jpeg_write_scanlines(&cinfo,
-                                 rows.data() + cinfo.next_scanline,
-                                 cinfo.image_height - cinfo.next_scanline);
-        jpeg_finish_compress(&cinfo);
-        benchmark::DoNotOptimize(target);
-        if (target != buffer)
-            std::free(target);
+        bare.encode(frame.view(), Quality);
+        benchmark::DoNotOptimize(bare.data());
     }
-    state.counters["KiB"] = static_cast<double>(size) / 1024.0;
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+    state.counters["KiB"] = static_cast<double>(bare.size()) / 1024.0;
     setThroughput(state, frame);
 }
 
 // The cjpeg tool as a user would run it: a process per picture, the pixels read from a PPM.
-void cjpegTool(benchmark::State& state, int width, int height)
+void cjpegTool(benchmark::State& state, Frame& frame)
 {
-    Frame& frame = screen(width, height);
+    const int width = frame.width;
+    const int height = frame.height;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("dravin-bench-encode-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -249,7 +232,8 @@ void cjpegTool(benchmark::State& state, int width, int height)
     setThroughput(state, frame);
 }
 
-// Prints the usual table, then one line per size comparing the medians.
+// Prints the usual table, then per size the medians side by side with their spread and the
+// ratios to the one-thread floor.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -257,78 +241,163 @@ public:
     {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
-            if (run.aggregate_name == "median" && !run.error_occurred)
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            Figures& figures = m_figures[run.run_name.function_name];
+            if (run.aggregate_name == "median") {
+                figures.wall = run.GetAdjustedRealTime();
+                figures.cpu = run.GetAdjustedCPUTime();
+                const auto kib = run.counters.find("KiB");
+                if (kib != run.counters.end())
+                    figures.kib = kib->second.value;
+            } else if (run.aggregate_name == "mean") {
+                figures.mean = run.GetAdjustedRealTime();
+            } else if (run.aggregate_name == "stddev") {
+                figures.stddev = run.GetAdjustedRealTime();
+            }
         }
     }
 
-    void printSummary(const std::vector<std::pair<int, int>>& sizes) const
+    void printSummary(const std::vector<std::pair<int, int>>& sizes,
+                      const std::vector<std::pair<int, int>>& crossover) const
     {
-        std::printf("\nMedian JPEG encode at quality %d:\n", Quality);
+        std::printf("\nJPEG encode at quality %d, medians (wall time; CPU of all threads; "
+                    "spread as the coefficient of variation):\n",
+                    Quality);
         for (const auto& [width, height] : sizes) {
             const double megabytes = static_cast<double>(width) * height * 4 / 1e6;
-            auto line = [&](const char* label, const std::string& name) {
-                const auto it = m_medians.find(name);
-                if (it == m_medians.end()) {
-                    std::printf("  %-28s  (not run)\n", label);
-                    return 0.0;
-                }
-                std::printf("  %-28s %8.2f ms %8.1f MB/s\n",
-                            label,
-                            it->second,
-                            megabytes / (it->second / 1000.0));
-                return it->second;
-            };
             const std::string suffix = "/" + std::to_string(width) + "x" + std::to_string(height);
             std::printf("%dx%d (BGRX %.1f MB):\n", width, height, megabytes);
-            const double dravin = line("PictureEncoder::encodeJpeg", "Dravin" + suffix);
-            const double bare = line("bare libjpeg-turbo loop", "BareLibjpeg" + suffix);
-            const double tool = line("cjpeg -quality 90 (process)", "Cjpeg" + suffix);
-            if (dravin > 0 && bare > 0)
-                std::printf("  encoder / bare loop = %.3f\n", dravin / bare);
-            if (dravin > 0 && tool > 0)
-                std::printf("  encoder / cjpeg     = %.3f\n", dravin / tool);
+            const Figures* floor = line("bare libjpeg-turbo (floor)", "Floor" + suffix, megabytes);
+            const Figures* one = line("encoder, one thread", "OneThread" + suffix, megabytes);
+            const Figures* banded = line("encoder, banded", "Banded" + suffix, megabytes);
+            const Figures* chosen =
+                line("encoder as the program runs", "Dravin" + suffix, megabytes);
+            const Figures* tool = line("cjpeg -quality 90 (process)", "Cjpeg" + suffix, megabytes);
+            if (floor != nullptr) {
+                for (const auto& [label, figures] : { std::pair{ "one thread / floor", one },
+                                                      std::pair{ "banded / floor", banded },
+                                                      std::pair{ "program / floor", chosen },
+                                                      std::pair{ "cjpeg / floor", tool } }) {
+                    if (figures != nullptr)
+                        std::printf("  %-28s %8.3f wall %8.3f CPU\n",
+                                    label,
+                                    figures->wall / floor->wall,
+                                    figures->cpu / floor->cpu);
+                }
+            }
+            if (one != nullptr && banded != nullptr && one->kib > 0)
+                std::printf(
+                    "  %-28s %8.4f\n", "banded size / one-thread size", banded->kib / one->kib);
+        }
+        std::printf("\nWhere bands start to pay (banded / one thread, wall time):\n");
+        for (const auto& [width, height] : crossover) {
+            const std::string name = std::to_string(width) + "x" + std::to_string(height);
+            const auto one = m_figures.find("Crossover/" + name + "/one thread");
+            const auto banded = m_figures.find("Crossover/" + name + "/banded");
+            if (one == m_figures.end() || banded == m_figures.end())
+                continue;
+            std::printf("  %-10s %6.3f   (%.0f px: %.3f ms on one thread, %.3f ms banded)\n",
+                        name.c_str(),
+                        banded->second.wall / one->second.wall,
+                        static_cast<double>(width) * height,
+                        one->second.wall,
+                        banded->second.wall);
         }
     }
 
 private:
-    std::map<std::string, double> m_medians;
+    struct Figures
+    {
+        double wall = 0;
+        double cpu = 0;
+        double mean = 0;
+        double stddev = 0;
+        double kib = 0;
+    };
+
+    const Figures* line(const char* label, const std::string& name, double megabytes) const
+    {
+        const auto it = m_figures.find(name);
+        if (it == m_figures.end() || it->second.wall <= 0) {
+            std::printf("  %-28s  (not run)\n", label);
+            return nullptr;
+        }
+        const Figures& f = it->second;
+        std::printf("  %-28s %8.2f ms ±%4.1f%% %8.2f ms CPU %8.1f MB/s %9.1f KiB\n",
+                    label,
+                    f.wall,
+                    f.mean > 0 ? f.stddev / f.mean * 100 : 0.0,
+                    f.cpu,
+                    megabytes / (f.wall / 1000.0),
+                    f.kib);
+        return &f;
+    }
+
+    std::map<std::string, Figures> m_figures;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::pair<int, int>> sizes{ { 1920, 1080 }, { 3840, 2160 } };
+    const std::vector<std::pair<int, int>> sizes{ { 1920, 1080 }, { 3840, 2160 }, { 7680, 4320 } };
+    // Small frames, one thread against bands, to find the size from which bands pay.
+    const std::vector<std::pair<int, int>> crossover{ { 160, 120 }, { 320, 240 }, { 480, 360 },
+                                                      { 640, 480 }, { 960, 540 }, { 1280, 720 } };
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    const engine::JpegThreading oneThread{ 1, 0 };
+    const engine::JpegThreading allCores{ cores, 0 };
+    auto configure = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.2);
+    };
     for (const auto& [width, height] : sizes) {
         const std::string suffix = "/" + std::to_string(width) + "x" + std::to_string(height);
         const int w = width;
         const int h = height;
-        auto configure = [](benchmark::internal::Benchmark* b) {
-            b->Unit(benchmark::kMillisecond)
-                ->Repetitions(9)
-                ->ReportAggregatesOnly(true)
-                ->MinTime(0.2);
+        const auto encoder = [&](const std::string& name,
+                                 std::optional<engine::JpegThreading> how) {
+            configure(benchmark::RegisterBenchmark(
+                          (name + suffix).c_str(),
+                          [w, h, how](benchmark::State& s) { dravinEncoder(s, screen(w, h), how); })
+                          ->UseRealTime()
+                          ->MeasureProcessCPUTime());
         };
-        configure(
-            benchmark::RegisterBenchmark(("Dravin" + suffix).c_str(), [w, h](benchmark::State& s) {
-                dravinEncoder(s, w, h);
-            })->UseRealTime());
-        configure(
-            benchmark::RegisterBenchmark(("BareLibjpeg" + suffix).c_str(),
-                                         [w, h](benchmark::State& s) { bareLibjpeg(s, w, h); })
-                ->UseRealTime());
+        configure(benchmark::RegisterBenchmark(
+                      ("Floor" + suffix).c_str(),
+                      [w, h](benchmark::State& s) { bareLibjpeg(s, screen(w, h)); })
+                      ->UseRealTime()
+                      ->MeasureProcessCPUTime());
+        encoder("OneThread", oneThread);
+        encoder("Banded", allCores);
+        encoder("Dravin", std::nullopt);
         configure(
             benchmark::RegisterBenchmark(("Cjpeg" + suffix).c_str(), [w, h](benchmark::State& s) {
-                cjpegTool(s, w, h);
+                cjpegTool(s, screen(w, h));
             })->UseManualTime());
+    }
+    for (const auto& [width, height] : crossover) {
+        const std::string prefix =
+            "Crossover/" + std::to_string(width) + "x" + std::to_string(height);
+        const int w = width;
+        const int h = height;
+        for (const auto& [label, how] :
+             { std::pair{ "/one thread", oneThread }, std::pair{ "/banded", allCores } }) {
+            const engine::JpegThreading threading = how;
+            configure(benchmark::RegisterBenchmark((prefix + label).c_str(),
+                                                   [w, h, threading](benchmark::State& s) {
+                                                       dravinEncoder(s, screen(w, h), threading);
+                                                   })
+                          ->UseRealTime()
+                          ->MeasureProcessCPUTime());
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary(sizes);
+    reporter.printSummary(sizes, crossover);
     benchmark::Shutdown();
     return 0;
 }

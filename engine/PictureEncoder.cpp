@@ -1,6 +1,8 @@
 #include "PictureEncoder.h"
 
+#include "BandedJpegEncoder.h"
 #include "Error.h"
+#include "JpegCompressor.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -8,163 +10,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
-#include <jpeglib.h>
-
-#include <jerror.h>
 #include <png.h>
 
-// libjpeg and libpng report errors through a callback that must not return. Throwing a C++
-// exception from it would unwind through C frames built without unwind tables, so both
-// encoders longjmp instead, back into a small function whose locals are all trivial; the
-// exception is thrown only after setjmp has returned there.
+// libpng reports errors through a callback that must not return. Throwing a C++ exception
+// from it would unwind through C frames built without unwind tables, so it longjmps instead,
+// back into a small function whose locals are all trivial; the exception is thrown only after
+// setjmp has returned there.
 
 namespace engine {
 
 namespace {
 
-constexpr std::size_t InitialOutputSize = 64 * 1024;
+// Measured on a two-core machine: below about this many pixels, waking a second thread and
+// joining the bands saves less than it costs.
+constexpr std::int64_t DefaultMinBandedPixels = 640 * 480;
 
 void checkFrame(const FrameView& frame, const char* what)
 {
     if (frame.empty() || frame.stride < static_cast<std::size_t>(frame.width) * 4)
         throw Error(std::string(what) + " 编码失败: 图像为空");
 }
-
-struct JpegErrorManager
-{
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// Writes straight into the caller's vector, growing it in place, so its capacity carries over
-// from one picture to the next.
-struct VectorDestination
-{
-    jpeg_destination_mgr pub;
-    std::vector<std::uint8_t>* out;
-};
-
-[[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
-{
-    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    err->pub.format_message(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-void jpegOutputMessage(j_common_ptr) {}
-
-[[noreturn]] void jpegFail(j_compress_ptr cinfo, int code)
-{
-    cinfo->err->msg_code = code;
-    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
-    std::abort(); // error_exit never returns
-}
-
-void destinationInit(j_compress_ptr cinfo)
-{
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    bool failed = false;
-    try {
-        dest->out->resize(std::max(dest->out->capacity(), InitialOutputSize));
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (failed)
-        jpegFail(cinfo, JERR_OUT_OF_MEMORY);
-    dest->pub.next_output_byte = dest->out->data();
-    dest->pub.free_in_buffer = dest->out->size();
-}
-
-// Called when the buffer is full: the whole current size has been written.
-boolean destinationEmpty(j_compress_ptr cinfo)
-{
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    const std::size_t used = dest->out->size();
-    bool failed = false;
-    try {
-        dest->out->resize(used * 2);
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (failed)
-        jpegFail(cinfo, JERR_OUT_OF_MEMORY);
-    dest->pub.next_output_byte = dest->out->data() + used;
-    dest->pub.free_in_buffer = dest->out->size() - used;
-    return TRUE;
-}
-
-void destinationTerm(j_compress_ptr cinfo)
-{
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    // Shrinking never reallocates, so this cannot throw.
-    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
-}
-
-} // namespace
-
-struct PictureEncoder::Jpeg
-{
-    jpeg_compress_struct cinfo{};
-    JpegErrorManager err{};
-    VectorDestination dest{};
-
-    Jpeg()
-    {
-        cinfo.err = jpeg_std_error(&err.pub);
-        err.pub.error_exit = jpegErrorExit;
-        err.pub.output_message = jpegOutputMessage;
-        if (setjmp(err.jump))
-            throw Error(std::string("JPEG 编码器初始化失败: ") + err.message);
-        jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
-        dest.pub.init_destination = destinationInit;
-        dest.pub.empty_output_buffer = destinationEmpty;
-        dest.pub.term_destination = destinationTerm;
-        cinfo.dest = &dest.pub;
-    }
-    ~Jpeg() { jpeg_destroy_compress(&cinfo); }
-    Jpeg(const Jpeg&) = delete;
-    Jpeg& operator=(const Jpeg&) = delete;
-
-    bool compress(const FrameView& frame, int quality, std::vector<std::uint8_t>& out);
-};
-
-// Returns false after a libjpeg error, whose text is then in err.message.
-bool PictureEncoder::Jpeg::compress(const FrameView& frame,
-                                    int quality,
-                                    std::vector<std::uint8_t>& out)
-{
-    j_compress_ptr ci = &cinfo;
-    if (setjmp(err.jump)) {
-        jpeg_abort_compress(ci);
-        return false;
-    }
-    dest.out = &out;
-    ci->image_width = static_cast<JDIMENSION>(frame.width);
-    ci->image_height = static_cast<JDIMENSION>(frame.height);
-    ci->input_components = 4;
-    ci->in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(ci);
-    jpeg_set_quality(ci, quality, TRUE);
-    jpeg_start_compress(ci, TRUE);
-
-    constexpr JDIMENSION Batch = 32;
-    JSAMPROW rows[Batch];
-    while (ci->next_scanline < ci->image_height) {
-        const JDIMENSION first = ci->next_scanline;
-        const JDIMENSION count = std::min(Batch, ci->image_height - first);
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = frame.row(static_cast<int>(first + i));
-        jpeg_write_scanlines(ci, rows, count);
-    }
-    jpeg_finish_compress(ci);
-    return true;
-}
-
-namespace {
 
 struct PngContext
 {
@@ -271,17 +140,48 @@ int clampJpegQuality(int quality)
     return std::clamp(quality, 1, 100);
 }
 
+JpegThreading defaultJpegThreading()
+{
+    return { std::max(std::thread::hardware_concurrency(), 1u), DefaultMinBandedPixels };
+}
+
 PictureEncoder::PictureEncoder()
-    : m_jpeg(std::make_unique<Jpeg>())
+    : PictureEncoder(defaultJpegThreading())
+{}
+
+PictureEncoder::PictureEncoder(JpegThreading threading)
+    : m_threading(threading)
+    , m_jpeg(std::make_unique<JpegCompressor>())
 {}
 
 PictureEncoder::~PictureEncoder() = default;
 
+bool PictureEncoder::banded(const FrameView& frame)
+{
+    if (m_threading.threads < 2 ||
+        static_cast<std::int64_t>(frame.width) * frame.height < m_threading.minBandedPixels)
+        return false;
+    if (!m_bands) {
+        try {
+            m_bands = std::make_unique<BandedJpegEncoder>(m_threading.threads);
+        } catch (const std::system_error&) {
+            // No threads to be had: every picture stays on the calling thread.
+            m_threading.threads = 1;
+            return false;
+        }
+    }
+    return jpegBandLayout(frame.width, frame.height, m_threading.threads).bands > 1;
+}
+
 void PictureEncoder::encodeJpeg(const FrameView& frame, int quality, std::vector<std::uint8_t>& out)
 {
     checkFrame(frame, "JPEG");
-    if (!m_jpeg->compress(frame, clampJpegQuality(quality), out))
-        throw Error(std::string("JPEG 编码失败: ") + m_jpeg->err.message);
+    if (banded(frame)) {
+        m_bands->encode(frame, clampJpegQuality(quality), out);
+        return;
+    }
+    if (!m_jpeg->compress(frame, clampJpegQuality(quality), 0, out))
+        throw Error("JPEG 编码失败: " + m_jpeg->message());
 }
 
 void PictureEncoder::encodePng(const FrameView& frame, std::vector<std::uint8_t>& out)

@@ -22,6 +22,23 @@ PictureType pictureTypeForExtension(std::string_view extension);
 // The quality edit's integer as the encoder takes it: 1 … 100.
 int clampJpegQuality(int quality);
 
+// How encodeJpeg spreads one picture over the cores.
+struct JpegThreading
+{
+    // Threads that work on one picture, the calling one included; 1 keeps every picture on the
+    // calling thread.
+    unsigned threads = 1;
+    // Smaller frames are encoded whole on the calling thread, where handing out bands costs
+    // more than it saves.
+    std::int64_t minBandedPixels = 0;
+};
+
+// One thread per core, bands from the frame size where they pay on a two-core machine.
+JpegThreading defaultJpegThreading();
+
+class BandedJpegEncoder;
+class JpegCompressor;
+
 // Encodes frames into a caller-owned buffer that keeps its capacity between pictures, so a
 // running program allocates no frame-sized memory per capture. Created once per window.
 // Failures throw engine::Error.
@@ -29,11 +46,14 @@ class PictureEncoder
 {
 public:
     PictureEncoder();
+    explicit PictureEncoder(JpegThreading threading);
     ~PictureEncoder();
     PictureEncoder(const PictureEncoder&) = delete;
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     // Baseline JPEG straight from BGRX rows (no conversion pass), 4:2:0, the quality clamped.
+    // Large frames are encoded in bands on several threads and carry restart markers; they
+    // decode to the same pixels as a one-thread encode.
     void encodeJpeg(const FrameView& frame, int quality, std::vector<std::uint8_t>& out);
     // 8-bit RGB PNG.
     void encodePng(const FrameView& frame, std::vector<std::uint8_t>& out);
@@ -46,8 +66,12 @@ public:
                 std::vector<std::uint8_t>& out);
 
 private:
-    struct Jpeg;
-    std::unique_ptr<Jpeg> m_jpeg;
+    bool banded(const FrameView& frame);
+
+    JpegThreading m_threading;
+    std::unique_ptr<JpegCompressor> m_jpeg;
+    // Started at the first frame that is worth it.
+    std::unique_ptr<BandedJpegEncoder> m_bands;
 };
 
 } // namespace engine

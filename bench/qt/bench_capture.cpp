@@ -1,7 +1,11 @@
 // The whole capture as the program does it (grab, pointer, watermark, JPEG at quality 90,
-// atomic write) against its bare stages measured in the same run: one XShmGetImage, one plain
-// libjpeg-turbo BGRX encode, one plain file write. Needs a display; a detailed picture (text,
-// gradients, noise) covers the screen while it runs.
+// atomic write; the window logic's takePicture) against its bare stages measured in the same
+// run: one XShmGetImage, one plain one-thread libjpeg-turbo BGRX encode, one plain write with
+// fsync. Prints the medians, their spread and the ratios at the end. Every steady-state figure
+// is taken on one grabber whose shared segment is attached and touched before the clock starts;
+// what a fresh segment costs is measured on its own. Needs a display (an Xvfb of any size, e.g.
+// -screen 0 7680x4320x24); a detailed picture (text, gradients, noise) covers the screen.
+#include "BareJpeg.h"
 #include "app/MainLogic.h"
 #include "engine/PictureEncoder.h"
 #include "fakes/Fakes.h"
@@ -18,11 +22,16 @@
 #include <QScreen>
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
+#include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Xlib defines macros (None, Status) that clash with Qt: it comes last.
 #include "platform/x11/X11CursorSource.h"
@@ -63,98 +72,13 @@ QImage detailedPicture(QSize size)
     return image;
 }
 
-// ---- bare stages -------------------------------------------------------------------------
+// ---- what every benchmark shares ---------------------------------------------------------
 
-void BM_BareShmGrab(benchmark::State& state)
-{
-    platform::X11ScreenGrabber grabber(g_display);
-    engine::FrameView frame = grabber.grab().frame;
-    for (auto _ : state) {
-        frame = grabber.grab().frame;
-        benchmark::DoNotOptimize(frame.data);
-    }
-    state.counters["width"] = frame.width;
-}
+constexpr int Quality = 90;
+const std::string g_markText = "Dravin 2026-12-13 09:30:00 好极了！";
 
-// One plain libjpeg-turbo encode at quality 90 into a growing memory buffer.
-void bareEncode(jpeg_compress_struct& cinfo,
-                const engine::FrameView& frame,
-                unsigned char*& buffer,
-                unsigned long& size)
-{
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(frame.width);
-    cinfo.image_height = static_cast<JDIMENSION>(frame.height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = frame.row(static_cast<int>(cinfo.next_scanline));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-}
-
-void BM_BareJpegEncode(benchmark::State& state)
-{
-    platform::X11ScreenGrabber grabber(g_display);
-    const engine::FrameView frame = grabber.grab().frame;
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    for (auto _ : state) {
-        bareEncode(cinfo, frame, buffer, size);
-    }
-    state.counters["bytes"] = static_cast<double>(size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-}
-
-void BM_BareFileWrite(benchmark::State& state)
-{
-    // The same number of bytes the encoder makes of this screen.
-    engine::PictureEncoder encoder;
-    std::vector<std::uint8_t> bytes;
-    platform::X11ScreenGrabber grabber(g_display);
-    encoder.encodeJpeg(grabber.grab().frame, 90, bytes);
-    const auto path = g_dir->path() / "bare.jpg";
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-}
-
-// The three bare stages back to back: the grab leaves the frame cold in the cache for the
-// encoder, as in a real capture.
-void BM_BareInSequence(benchmark::State& state)
-{
-    platform::X11ScreenGrabber grabber(g_display);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const auto path = g_dir->path() / "bare-sequence.jpg";
-    for (auto _ : state) {
-        const engine::FrameView frame = grabber.grab().frame;
-        bareEncode(cinfo, frame, buffer, size);
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        std::fwrite(buffer, 1, size, file);
-        std::fclose(file);
-    }
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-}
-
-// ---- the program's stages ----------------------------------------------------------------
-
+// The program's adapters and encoder, made once: the shared segment stays attached and touched,
+// the encoder's threads and buffers stay warm, as in a program that has taken a picture before.
 struct Pipeline
 {
     platform::X11ScreenGrabber grabber{ g_display };
@@ -163,11 +87,88 @@ struct Pipeline
     engine::PictureEncoder encoder;
     std::vector<std::uint8_t> encoded;
     engine::MarkFont font{ "宋体", 18, {}, 0x0000FF };
+    bench::BareJpeg bare;
+
+    Pipeline()
+    {
+        const engine::FrameView frame = grabber.grab().frame;
+        encoder.encodeJpeg(frame, Quality, encoded);
+        bare.encode(frame, Quality);
+    }
 };
+std::unique_ptr<Pipeline> g_pipeline;
+
+// The plainest durable write: create, write, fsync, close (the atomic write adds a temporary
+// name and a rename).
+void bareWrite(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::fsync(fd) != 0)
+        std::perror("bare write");
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// ---- the floor: bare stages ----------------------------------------------------------------
+
+void BM_BareShmGrab(benchmark::State& state)
+{
+    Pipeline& p = *g_pipeline;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p.grabber.grab().frame.data);
+    }
+}
+
+void BM_BareJpegEncode(benchmark::State& state)
+{
+    Pipeline& p = *g_pipeline;
+    const engine::FrameView frame = p.grabber.grab().frame;
+    for (auto _ : state) {
+        p.bare.encode(frame, Quality);
+    }
+    state.counters["bytes"] = static_cast<double>(p.bare.size());
+}
+
+void BM_BareWrite(benchmark::State& state)
+{
+    Pipeline& p = *g_pipeline;
+    const auto path = g_dir->path() / "bare.jpg";
+    for (auto _ : state) {
+        bareWrite(path, p.bare.data(), p.bare.size());
+    }
+}
+
+// The three bare stages back to back: the grab leaves the frame cold in the cache for the
+// encoder, as in a real capture.
+void BM_BareInSequence(benchmark::State& state)
+{
+    Pipeline& p = *g_pipeline;
+    const auto path = g_dir->path() / "bare-sequence.jpg";
+    for (auto _ : state) {
+        const engine::FrameView frame = p.grabber.grab().frame;
+        p.bare.encode(frame, Quality);
+        bareWrite(path, p.bare.data(), p.bare.size());
+    }
+}
+
+// What the first picture after a size change pays on top: a new segment made, attached and
+// touched by the first grab. Not part of any steady-state figure.
+void BM_FirstTouch(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        platform::X11ScreenGrabber grabber(g_display);
+        benchmark::DoNotOptimize(grabber.grab().frame.data);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+}
+
+// ---- the program's stages ----------------------------------------------------------------
 
 void BM_StageGrab(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     for (auto _ : state) {
         benchmark::DoNotOptimize(p.grabber.grab().frame.data);
     }
@@ -175,7 +176,7 @@ void BM_StageGrab(benchmark::State& state)
 
 void BM_StagePointer(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     const engine::FrameView frame = p.grabber.grab().frame;
     engine::CursorImage image;
     for (auto _ : state) {
@@ -187,29 +188,40 @@ void BM_StagePointer(benchmark::State& state)
 
 void BM_StageWatermark(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     const engine::FrameView frame = p.grabber.grab().frame;
-    const std::string text = "Dravin 2026-12-13 09:30:00 好极了！";
     for (auto _ : state) {
-        const platform::TextExtent extent = p.painter.measure(text, p.font);
-        p.painter.draw(frame, text, p.font, 10, frame.height - extent.height - 10);
+        const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
+        p.painter.draw(frame, g_markText, p.font, 10, frame.height - extent.height - 10);
     }
 }
 
 void BM_StageEncode(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     const engine::FrameView frame = p.grabber.grab().frame;
     for (auto _ : state) {
-        p.encoder.encodeJpeg(frame, 90, p.encoded);
+        p.encoder.encodeJpeg(frame, Quality, p.encoded);
     }
     state.counters["bytes"] = static_cast<double>(p.encoded.size());
 }
 
+void BM_StageEncodeOneThread(benchmark::State& state)
+{
+    Pipeline& p = *g_pipeline;
+    const engine::FrameView frame = p.grabber.grab().frame;
+    engine::PictureEncoder encoder(engine::JpegThreading{ 1, 0 });
+    std::vector<std::uint8_t> encoded;
+    encoder.encodeJpeg(frame, Quality, encoded);
+    for (auto _ : state) {
+        encoder.encodeJpeg(frame, Quality, encoded);
+    }
+    state.counters["bytes"] = static_cast<double>(encoded.size());
+}
+
 void BM_StageAtomicWrite(benchmark::State& state)
 {
-    Pipeline p;
-    p.encoder.encodeJpeg(p.grabber.grab().frame, 90, p.encoded);
+    Pipeline& p = *g_pipeline;
     const auto path = g_dir->path() / "atomic.jpg";
     for (auto _ : state) {
         platform::writeFileAtomic(path, p.encoded);
@@ -219,31 +231,32 @@ void BM_StageAtomicWrite(benchmark::State& state)
 // The stages back to back, as the capture runs them, without the window logic.
 void BM_StagesInSequence(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     engine::CursorImage image;
-    const std::string text = "Dravin 2026-12-13 09:30:00 好极了！";
     const auto folder = g_dir->path() / "sequence";
     for (auto _ : state) {
         const engine::FrameView frame = p.grabber.grab().frame;
         if (p.cursor.current(image)) {
             engine::blendCursor(frame, image);
         }
-        const platform::TextExtent extent = p.painter.measure(text, p.font);
-        p.painter.draw(frame, text, p.font, 10, frame.height - extent.height - 10);
+        const platform::TextExtent extent = p.painter.measure(g_markText, p.font);
+        p.painter.draw(frame, g_markText, p.font, 10, frame.height - extent.height - 10);
         platform::ensureFolder(folder.string());
-        p.encoder.encodeJpeg(frame, 90, p.encoded);
+        p.encoder.encodeJpeg(frame, Quality, p.encoded);
         platform::writeFileAtomic(folder / "picture.jpg", p.encoded);
     }
 }
 
-// The real CaptureScreen of the window logic, real grabber, pointer and painter.
+// The window logic's whole capture, takePicture(time), with the real grabber, pointer and
+// painter; one picture is taken before the clock starts so that its encoder is warm too.
 void BM_CaptureScreen(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
     app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter));
     logic.run([&] { logic.FormCreate(); });
+    logic.takePicture(rig.clock.now());
     for (auto _ : state) {
         logic.takePicture(rig.clock.now());
     }
@@ -255,7 +268,7 @@ void BM_CaptureScreen(benchmark::State& state)
 // One watermark rebuild as a key typed in the prefix edit causes it, on the real window.
 void BM_PreviewRebuild(benchmark::State& state)
 {
-    Pipeline p;
+    Pipeline& p = *g_pipeline;
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
     forms::TfrmMain window(rig.services(p.grabber, p.cursor, p.painter));
@@ -274,12 +287,13 @@ void registerAll()
     for (auto* bench : {
              benchmark::RegisterBenchmark("bare/XShmGetImage", BM_BareShmGrab),
              benchmark::RegisterBenchmark("bare/libjpeg BGRX q90", BM_BareJpegEncode),
-             benchmark::RegisterBenchmark("bare/fwrite", BM_BareFileWrite),
+             benchmark::RegisterBenchmark("bare/write+fsync", BM_BareWrite),
              benchmark::RegisterBenchmark("bare in sequence", BM_BareInSequence),
              benchmark::RegisterBenchmark("stage/grab", BM_StageGrab),
              benchmark::RegisterBenchmark("stage/pointer", BM_StagePointer),
              benchmark::RegisterBenchmark("stage/watermark", BM_StageWatermark),
              benchmark::RegisterBenchmark("stage/encode", BM_StageEncode),
+             benchmark::RegisterBenchmark("stage/encode one thread", BM_StageEncodeOneThread),
              benchmark::RegisterBenchmark("stage/atomic write+fsync", BM_StageAtomicWrite),
              benchmark::RegisterBenchmark("stages in sequence", BM_StagesInSequence),
              benchmark::RegisterBenchmark("CaptureScreen", BM_CaptureScreen),
@@ -291,7 +305,103 @@ void registerAll()
             ->Repetitions(7)
             ->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark("first touch/new segment + grab", BM_FirstTouch)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
 }
+
+// The usual table, then the medians with their spread and the ratios to the floor.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.error_occurred)
+                continue;
+            if (run.aggregate_name == "median")
+                m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
+            else if (run.aggregate_name == "mean")
+                m_mean[run.run_name.function_name] = run.GetAdjustedRealTime();
+            else if (run.aggregate_name == "stddev")
+                m_stddev[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printSummary(int width, int height) const
+    {
+        std::printf("\nCapture at %dx%d, JPEG quality %d: medians of wall time, spread as the "
+                    "coefficient of variation\n",
+                    width,
+                    height,
+                    Quality);
+        for (const char* name : { "bare/XShmGetImage",
+                                  "bare/libjpeg BGRX q90",
+                                  "bare/write+fsync",
+                                  "bare in sequence",
+                                  "stage/grab",
+                                  "stage/pointer",
+                                  "stage/watermark",
+                                  "stage/encode",
+                                  "stage/encode one thread",
+                                  "stage/atomic write+fsync",
+                                  "stages in sequence",
+                                  "CaptureScreen",
+                                  "preview rebuild",
+                                  "first touch/new segment + grab" }) {
+            const auto median = m_median.find(name);
+            if (median == m_median.end()) {
+                std::printf("  %-32s (not run)\n", name);
+                continue;
+            }
+            std::printf("  %-32s %9.3f ms ±%4.1f%%\n", name, median->second, spread(name) * 100);
+        }
+        std::printf("Ratios:\n");
+        for (const auto& [label, part, whole] : {
+                 Ratio{ "grab / bare grab", "stage/grab", "bare/XShmGetImage" },
+                 Ratio{ "encode / bare encode", "stage/encode", "bare/libjpeg BGRX q90" },
+                 Ratio{ "encode one thread / bare",
+                        "stage/encode one thread",
+                        "bare/libjpeg BGRX q90" },
+                 Ratio{
+                     "atomic write / bare write", "stage/atomic write+fsync", "bare/write+fsync" },
+                 Ratio{ "stages / bare in sequence", "stages in sequence", "bare in sequence" },
+                 Ratio{ "CaptureScreen / bare in sequence", "CaptureScreen", "bare in sequence" },
+                 Ratio{ "CaptureScreen / stages", "CaptureScreen", "stages in sequence" },
+             }) {
+            const auto a = m_median.find(part);
+            const auto b = m_median.find(whole);
+            if (a != m_median.end() && b != m_median.end() && b->second > 0)
+                std::printf("  %-32s %9.3f\n", label, a->second / b->second);
+        }
+    }
+
+private:
+    // Standard deviation over mean of the repetitions.
+    double spread(const std::string& name) const
+    {
+        const auto mean = m_mean.find(name);
+        const auto stddev = m_stddev.find(name);
+        if (mean == m_mean.end() || stddev == m_stddev.end() || mean->second <= 0)
+            return 0;
+        return stddev->second / mean->second;
+    }
+
+    struct Ratio
+    {
+        const char* label;
+        const char* part;
+        const char* whole;
+    };
+
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_mean;
+    std::map<std::string, double> m_stddev;
+};
 
 } // namespace
 
@@ -316,10 +426,14 @@ int main(int argc, char** argv)
     }
     std::printf("screen %dx%d\n", screen.width(), screen.height());
 
+    g_pipeline = std::make_unique<Pipeline>();
     registerAll();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary(screen.width(), screen.height());
     benchmark::Shutdown();
+    g_pipeline.reset();
     g_dir.reset();
     return 0;
 }

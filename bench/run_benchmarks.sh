@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs bench_encode once and bench_capture at 1080p, 4K and 8K (each on an Xvfb of that size),
+# RUNS times each, keeps every log in OUT, and prints for every summary line the median of the
+# runs and their range. Benchmark figures are only as quiet as the machine: the load average is
+# printed before and after each run.
+#   bench/run_benchmarks.sh [BUILD_DIR] [OUT] [RUNS]
+set -euo pipefail
+build=${1:-build/ci}
+out=${2:-$(mktemp -d -t dravin-bench-XXXXXX)}
+runs=${3:-3}
+mkdir -p "$out"
+
+free_display() {
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+        n=$((n + 1))
+    done
+    echo "$n"
+}
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+for run in $(seq 1 "$runs"); do
+    echo "bench_encode run $run (load $(load))"
+    "$build/bench/bench_encode" >"$out/encode-$run.log" 2>&1
+    echo "  done (load $(load))"
+done
+
+for size in 1920x1080 3840x2160 7680x4320; do
+    display=$(free_display)
+    Xvfb ":$display" -screen 0 "${size}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        sleep 0.1
+    done
+    for run in $(seq 1 "$runs"); do
+        echo "bench_capture $size run $run (load $(load))"
+        DISPLAY=":$display" "$build/bench/bench_capture" >"$out/capture-$size-$run.log" 2>&1
+        echo "  done (load $(load))"
+    done
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+done
+
+# Every summary line ("  label   number …") under its heading, over the runs of one program.
+summarize() {
+    awk -v runs="$runs" '
+        FNR == 1 { on = 0 }
+        /^(JPEG encode at|Capture at)/ { on = 1; section = ""; next }
+        !on { next }
+        /^[^ ]/ { section = $0; sub(/:$/, "", section); next }
+        match($0, /^  +[^ ]+( [^ ]+)*  +-?[0-9.]+/) {
+            line = substr($0, 1, RLENGTH)
+            value = line; sub(/.* /, "", value)
+            label = line; sub(/  +-?[0-9.]+$/, "", label); sub(/^ +/, "", label)
+            key = section " | " label
+            if (!(key in count)) order[++keys] = key
+            v[key, ++count[key]] = value + 0
+        }
+        END {
+            for (k = 1; k <= keys; ++k) {
+                key = order[k]; n = count[key]
+                for (i = 1; i <= n; ++i) s[i] = v[key, i]
+                for (i = 2; i <= n; ++i)
+                    for (j = i; j > 1 && s[j - 1] > s[j]; --j) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
+                median = n % 2 ? s[(n + 1) / 2] : (s[n / 2] + s[n / 2 + 1]) / 2
+                printf "%-70s median %10.3f   range %10.3f … %10.3f   (%d runs)\n", key, median, s[1], s[n], n
+            }
+        }' "$@"
+}
+
+echo
+echo "== bench_encode: medians over $runs runs (ms, or a ratio) =="
+summarize "$out"/encode-*.log
+for size in 1920x1080 3840x2160 7680x4320; do
+    echo
+    echo "== bench_capture $size: medians over $runs runs (ms, or a ratio) =="
+    summarize "$out"/capture-"$size"-*.log
+done
+echo
+echo "logs in $out"
