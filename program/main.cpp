@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dravin"));
+    // Lets the desktop match the window and the tray icon to the installed menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DRAVIN_APP_ID));
     forms::initResources();
     // The viewer window must not keep the program alive once the main window is gone.
     QApplication::setQuitOnLastWindowClosed(true);

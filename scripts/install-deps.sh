@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     fonts-noto-cjk fonts-dejavu-core
     clang-format
+    desktop-file-utils appstream lintian trayer
 )
 
 missing=()
