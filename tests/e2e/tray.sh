@@ -40,12 +40,18 @@ within() {
     done
     return 1
 }
-# Opens the icon's menu and picks its n-th entry with the keyboard (the menu grabs it).
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+# Opens the icon's menu and, once it shows, picks its n-th entry with the keyboard (the menu
+# grabs it).
 menu_entry() {
+    local before
+    before=$(windows)
     click_tray_icon "$pid" 3
-    sleep 0.5
+    within eval '[ "$(windows)" -gt "$before" ]' || fail "the icon's menu did not open"
+    sleep 0.2
     xdotool key --repeat "$1" Down
     xdotool key Return
+    within eval '[ "$(windows)" -le "$before" ]' || fail "the icon's menu did not close"
 }
 state_is() { [ "$(tray_icon_state "$pid")" = "$1" ]; }
 autocapture_is() { grep -q "^AutoCapture=$1$" "$ini"; }

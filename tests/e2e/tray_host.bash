@@ -28,12 +28,14 @@ stop_tray_host() {
     fi
 }
 
-# The program's docked icon: Qt names the icon's window after the application. (xdotool's own
-# name search does not find it.)
+# The program's docked icon: Qt names the icon's window after the application, as the title of
+# an error box is; the icon is the small one. (xdotool's own name search does not find it.)
 tray_icon() {
-    local w
+    local w WIDTH
     for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Dravin ]; then
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Dravin ] || continue
+        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep '^WIDTH=')"
+        if [ "${WIDTH:-0}" -le 64 ]; then
             echo "$w"
             return 0
         fi
