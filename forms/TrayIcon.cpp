@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <optional>
+
 namespace forms {
 
 namespace {
@@ -13,18 +15,25 @@ namespace {
 struct TrayCommand
 {
     const char* text;
-    void (app::MainLogic::*handler)();
+    // The button whose handler the entry runs; none for showing and hiding the window, which
+    // runs the Ctrl+F3 hotkey's handler.
+    std::optional<app::ControlId> button;
     bool separatorBefore = false;
 };
 
 // The menu, top to bottom; a separator keeps closing apart from the rest.
-constexpr TrayCommand Commands[] = {
-    { "显示/隐藏主界面", &app::MainLogic::ToggleVisible },
-    { "手动截屏", &app::MainLogic::btnCapClick },
-    { "开始/停止定时截屏", &app::MainLogic::btnControlClick },
-    { "打开今天目录", &app::MainLogic::btnOpenTodayFolderClick },
-    { "关闭程序", &app::MainLogic::btnExitClick, true },
+const TrayCommand Commands[] = {
+    { "显示/隐藏主界面", std::nullopt },
+    { "手动截屏", app::ControlId::btnCap },
+    { "开始/停止定时截屏", app::ControlId::btnControl },
+    { "打开今天目录", app::ControlId::btnOpenTodayFolder },
+    { "关闭程序", app::ControlId::btnExit, true },
 };
+
+app::LogicHandler handlerOf(const TrayCommand& command)
+{
+    return command.button ? app::buttonHandler(*command.button) : &app::MainLogic::ToggleVisible;
+}
 
 // The sizes drawn for the notification area; the desktop picks the one that fits its panel.
 constexpr int IconSizes[] = { 16, 20, 24, 32, 48, 64 };
@@ -46,7 +55,7 @@ TrayIcon::TrayIcon(app::MainLogic& logic, QObject* parent)
             action,
             &QAction::triggered,
             this,
-            [this, handler = command.handler] { run(handler); },
+            [this, handler = handlerOf(command)] { run(handler); },
             Qt::QueuedConnection);
     }
     m_icon.setContextMenu(m_menu.get());
@@ -102,9 +111,9 @@ void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
-void TrayIcon::run(void (app::MainLogic::*handler)())
+void TrayIcon::run(app::LogicHandler handler)
 {
-    m_logic.run([this, handler] { (m_logic.*handler)(); });
+    app::forward(m_logic, handler);
     refresh();
 }
 

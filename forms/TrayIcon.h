@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FormCommands.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -10,10 +12,6 @@
 #include <optional>
 
 class QMenu;
-
-namespace app {
-class MainLogic;
-}
 
 namespace forms {
 
@@ -42,7 +40,7 @@ public:
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
-    void run(void (app::MainLogic::*handler)());
+    void run(app::LogicHandler handler);
 
     app::MainLogic& m_logic;
     std::unique_ptr<QMenu> m_menu;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <iterator>
+#include <optional>
 
 #include <shellapi.h>
 
@@ -23,18 +24,25 @@ constexpr UINT_PTR PollTimer = 1;
 struct TrayCommand
 {
     const char* text;
-    void (app::MainLogic::*handler)();
+    // The button whose handler the entry runs; none for showing and hiding the window, which
+    // runs the Ctrl+F3 hotkey's handler.
+    std::optional<app::ControlId> button;
     bool separatorBefore = false;
 };
 
 // The menu, top to bottom, as in the Qt edition; an entry's command id is its index + 1.
-constexpr TrayCommand Commands[] = {
-    { "显示/隐藏主界面", &app::MainLogic::ToggleVisible },
-    { "手动截屏", &app::MainLogic::btnCapClick },
-    { "开始/停止定时截屏", &app::MainLogic::btnControlClick },
-    { "打开今天目录", &app::MainLogic::btnOpenTodayFolderClick },
-    { "关闭程序", &app::MainLogic::btnExitClick, true },
+const TrayCommand Commands[] = {
+    { "显示/隐藏主界面", std::nullopt },
+    { "手动截屏", app::ControlId::btnCap },
+    { "开始/停止定时截屏", app::ControlId::btnControl },
+    { "打开今天目录", app::ControlId::btnOpenTodayFolder },
+    { "关闭程序", app::ControlId::btnExit, true },
 };
+
+app::LogicHandler handlerOf(const TrayCommand& command)
+{
+    return command.button ? app::buttonHandler(*command.button) : &app::MainLogic::ToggleVisible;
+}
 
 // The sizes drawn (assets/tray); the taskbar's small-icon size depends on the display's scale.
 constexpr std::array<int, 6> IconSizes{ 16, 20, 24, 32, 48, 64 };
@@ -236,12 +244,12 @@ void TrayIcon::showMenu()
                        nullptr));
     PostMessageW(m_window, WM_NULL, 0, 0);
     if (chosen >= 1 && static_cast<std::size_t>(chosen) <= std::size(Commands))
-        run(Commands[chosen - 1].handler);
+        run(handlerOf(Commands[chosen - 1]));
 }
 
-void TrayIcon::run(Handler handler)
+void TrayIcon::run(app::LogicHandler handler)
 {
-    m_logic.run([this, handler] { (m_logic.*handler)(); });
+    app::forward(m_logic, handler);
     refresh();
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "app/FormCommands.h"
+
 #include <optional>
 #include <string>
 
 #include <windows.h>
-
-namespace app {
-class MainLogic;
-}
 
 namespace forms::win32 {
 
@@ -30,13 +28,11 @@ public:
     void refresh();
 
 private:
-    using Handler = void (app::MainLogic::*)();
-
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void add();
     void showMenu();
-    void run(Handler handler);
+    void run(app::LogicHandler handler);
 
     app::MainLogic& m_logic;
     HWND m_window = nullptr;
