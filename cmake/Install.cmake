@@ -18,8 +18,9 @@ configure_file(${PROJECT_SOURCE_DIR}/assets/dravin.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/install/${DRAVIN_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Debian wants both in /usr/share/doc/<package>, the change log compressed without a time stamp
-# so that the same sources give the same package.
+# Debian wants both in /usr/share/doc/<package>, the change log compressed without gzip's own
+# name and time stamp. The entry is dated when the build is configured (SOURCE_DATE_EPOCH when
+# set, for a reproducible package).
 set(DRAVIN_PACKAGE_MAINTAINER "The Dravin developers <maintainers@dravin.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its change log")
 string(TIMESTAMP DRAVIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
