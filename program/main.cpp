@@ -1,6 +1,8 @@
 // Dravin's entry point and only composition root: it builds the OS adapters, the main window
-// with its logic and the hidden picture viewer, then runs the event loop.
+// with its logic, the hidden picture viewer and the notification-area icon, then runs the
+// event loop.
 #include "forms/Resources.h"
+#include "forms/TrayIcon.h"
 #include "forms/ufrmBigImg.h"
 #include "forms/ufrmMain.h"
 #include "platform/Paths.h"
@@ -22,6 +24,8 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dravin"));
+    // Lets the desktop match the window and the tray icon to the installed menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DRAVIN_APP_ID));
     forms::initResources();
     // The viewer window must not keep the program alive once the main window is gone.
     QApplication::setQuitOnLastWindowClosed(true);
@@ -65,5 +69,7 @@ int main(int argc, char* argv[])
     forms::TfrmBigImg frmBigImg;
     frmMain.setBigImg(&frmBigImg);
     frmMain.show();
+    // Made after the window and so gone before it: the icon drives the window's logic.
+    forms::TrayIcon tray(frmMain.logic());
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 // Dravin's entry point on Windows and its composition root there: it builds the OS adapters,
-// the native main window with its logic and the hidden picture viewer, then runs the message
-// loop.
+// the native main window with its logic, the hidden picture viewer and the notification-area
+// icon, then runs the message loop.
+#include "forms/win32/TrayIcon.h"
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
 #include "platform/Paths.h"
@@ -19,6 +20,23 @@
 // after windows.h, which they need
 #include <commctrl.h>
 #include <objbase.h>
+
+#include <memory>
+
+namespace {
+
+// The icon drives the window's logic, so it is made for a native window that hands its logic
+// out (as the Qt window does); for one that does not, dravin.exe runs without it.
+template<typename Window>
+std::unique_ptr<forms::win32::TrayIcon> makeTrayIcon(Window& window)
+{
+    if constexpr (requires(Window & w) { w.logic(); })
+        return std::make_unique<forms::win32::TrayIcon>(window.logic());
+    else
+        return nullptr;
+}
+
+} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
@@ -67,6 +85,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         forms::win32::TfrmBigImg frmBigImg;
         frmMain.setBigImg(&frmBigImg);
         frmMain.show();
+        // Made after the window and so gone before it.
+        const std::unique_ptr<forms::win32::TrayIcon> tray = makeTrayIcon(frmMain);
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -13,6 +13,7 @@ packages=(
     fonts-noto-cjk fonts-dejavu-core
     clang-format
     jpeginfo
+    desktop-file-utils appstream lintian trayer
 )
 
 missing=()

@@ -1,0 +1,120 @@
+#include "TrayIcon.h"
+
+#include "app/MainFormLayout.h"
+#include "app/MainLogic.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <optional>
+
+namespace forms {
+
+namespace {
+
+struct TrayCommand
+{
+    const char* text;
+    // The button whose handler the entry runs; none for showing and hiding the window, which
+    // runs the Ctrl+F3 hotkey's handler.
+    std::optional<app::ControlId> button;
+    bool separatorBefore = false;
+};
+
+// The menu, top to bottom; a separator keeps closing apart from the rest.
+const TrayCommand Commands[] = {
+    { "显示/隐藏主界面", std::nullopt },
+    { "手动截屏", app::ControlId::btnCap },
+    { "开始/停止定时截屏", app::ControlId::btnControl },
+    { "打开今天目录", app::ControlId::btnOpenTodayFolder },
+    { "关闭程序", app::ControlId::btnExit, true },
+};
+
+app::LogicHandler handlerOf(const TrayCommand& command)
+{
+    return command.button ? app::buttonHandler(*command.button) : &app::MainLogic::ToggleVisible;
+}
+
+// The sizes drawn for the notification area; the desktop picks the one that fits its panel.
+constexpr int IconSizes[] = { 16, 20, 24, 32, 48, 64 };
+
+} // namespace
+
+TrayIcon::TrayIcon(app::MainLogic& logic, QObject* parent)
+    : QObject(parent)
+    , m_logic(logic)
+    , m_menu(std::make_unique<QMenu>())
+{
+    for (const TrayCommand& command : Commands) {
+        if (command.separatorBefore) {
+            m_menu->addSeparator();
+        }
+        QAction* action = m_menu->addAction(QString::fromUtf8(command.text));
+        // Queued, so the menu is off the screen before a picture is taken.
+        connect(
+            action,
+            &QAction::triggered,
+            this,
+            [this, handler = handlerOf(command)] { run(handler); },
+            Qt::QueuedConnection);
+    }
+    m_icon.setContextMenu(m_menu.get());
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+
+    refresh();
+    m_icon.show();
+    connect(&m_poll, &QTimer::timeout, this, &TrayIcon::refresh);
+    m_poll.start(1000);
+}
+
+TrayIcon::~TrayIcon() = default;
+
+QIcon TrayIcon::stateIcon(bool running)
+{
+    QIcon icon;
+    const QString prefix =
+        running ? QStringLiteral(":/tray/running-") : QStringLiteral(":/tray/stopped-");
+    for (const int size : IconSizes) {
+        icon.addFile(prefix + QString::number(size) + QStringLiteral(".png"), QSize(size, size));
+    }
+    return icon;
+}
+
+QString TrayIcon::toolTip(bool running, const QString& countdown)
+{
+    const QString caption =
+        QString::fromUtf8(app::MainCaption.data(), static_cast<qsizetype>(app::MainCaption.size()));
+    if (!running) {
+        return caption + QStringLiteral("\n定时截屏已停止");
+    }
+    return caption + QStringLiteral("\n定时截屏倒计时：%1 秒").arg(countdown);
+}
+
+void TrayIcon::refresh()
+{
+    const engine::CaptureSchedule& schedule = m_logic.schedule();
+    const bool running = schedule.running();
+    if (m_shownRunning != running) {
+        m_icon.setIcon(stateIcon(running));
+        m_shownRunning = running;
+    }
+    const QString tip = toolTip(running, QString::fromStdString(schedule.countdownText()));
+    if (tip != m_icon.toolTip()) {
+        m_icon.setToolTip(tip);
+    }
+}
+
+void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger) {
+        run(&app::MainLogic::ToggleVisible);
+    }
+}
+
+void TrayIcon::run(app::LogicHandler handler)
+{
+    app::forward(m_logic, handler);
+    refresh();
+}
+
+} // namespace forms

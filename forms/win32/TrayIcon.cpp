@@ -1,0 +1,256 @@
+#include "TrayIcon.h"
+
+#include "WindowOwner.h"
+
+#include "app/MainFormLayout.h"
+#include "app/MainLogic.h"
+#include "platform/win/WideText.h"
+
+#include <array>
+#include <iterator>
+#include <optional>
+
+#include <shellapi.h>
+
+namespace forms::win32 {
+
+namespace {
+
+constexpr const wchar_t* TrayClass = L"DravinTray";
+constexpr UINT IconId = 1;
+constexpr UINT NotifyMessage = WM_APP + 1;
+constexpr UINT_PTR PollTimer = 1;
+
+struct TrayCommand
+{
+    const char* text;
+    // The button whose handler the entry runs; none for showing and hiding the window, which
+    // runs the Ctrl+F3 hotkey's handler.
+    std::optional<app::ControlId> button;
+    bool separatorBefore = false;
+};
+
+// The menu, top to bottom, as in the Qt edition; an entry's command id is its index + 1.
+const TrayCommand Commands[] = {
+    { "显示/隐藏主界面", std::nullopt },
+    { "手动截屏", app::ControlId::btnCap },
+    { "开始/停止定时截屏", app::ControlId::btnControl },
+    { "打开今天目录", app::ControlId::btnOpenTodayFolder },
+    { "关闭程序", app::ControlId::btnExit, true },
+};
+
+app::LogicHandler handlerOf(const TrayCommand& command)
+{
+    return command.button ? app::buttonHandler(*command.button) : &app::MainLogic::ToggleVisible;
+}
+
+// The sizes drawn (assets/tray); the taskbar's small-icon size depends on the display's scale.
+constexpr std::array<int, 6> IconSizes{ 16, 20, 24, 32, 48, 64 };
+
+// The state's picture at the taskbar's size: the smallest drawn one that is not smaller,
+// scaled by the system when the size was not drawn.
+HICON loadStateIcon(bool running)
+{
+    const int wanted = GetSystemMetrics(SM_CXSMICON);
+    int size = IconSizes.back();
+    for (const int drawn : IconSizes) {
+        if (drawn >= wanted) {
+            size = drawn;
+            break;
+        }
+    }
+    const std::wstring name =
+        (running ? L"TRAY_RUNNING_" : L"TRAY_STOPPED_") + std::to_wstring(size);
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const HRSRC resource = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10)); // RT_RCDATA
+    const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data)
+        return nullptr;
+    return CreateIconFromResourceEx(static_cast<PBYTE>(data),
+                                    SizeofResource(module, resource),
+                                    TRUE,
+                                    0x00030000,
+                                    wanted,
+                                    wanted,
+                                    LR_DEFAULTCOLOR);
+}
+
+std::wstring toolTip(bool running, const std::string& countdown)
+{
+    std::string tip(app::MainCaption);
+    tip += running ? "\n定时截屏倒计时：" + countdown + " 秒" : std::string("\n定时截屏已停止");
+    return platform::toWide(tip);
+}
+
+NOTIFYICONDATAW iconData(HWND window)
+{
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = IconId;
+    return data;
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(app::MainLogic& logic)
+    : m_logic(logic)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    // Without CS_DBLCLKS the shell reports a double click as two single ones.
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = &TrayIcon::windowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = TrayClass;
+    RegisterClassExW(&windowClass);
+    // A hidden top-level window rather than a message-only one: the menu needs a window that can
+    // take the foreground, or it stays open when the user clicks elsewhere.
+    m_window = CreateWindowExW(WS_EX_TOOLWINDOW,
+                               TrayClass,
+                               L"Dravin",
+                               WS_POPUP,
+                               0,
+                               0,
+                               0,
+                               0,
+                               nullptr,
+                               nullptr,
+                               GetModuleHandleW(nullptr),
+                               this);
+
+    m_menu = CreatePopupMenu();
+    for (std::size_t i = 0; i < std::size(Commands); ++i) {
+        if (Commands[i].separatorBefore)
+            AppendMenuW(m_menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(m_menu, MF_STRING, i + 1, platform::toWide(Commands[i].text).c_str());
+    }
+    m_running = loadStateIcon(true);
+    m_stopped = loadStateIcon(false);
+    m_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+
+    add();
+    SetTimer(m_window, PollTimer, 1000, nullptr);
+}
+
+TrayIcon::~TrayIcon()
+{
+    if (m_window) {
+        KillTimer(m_window, PollTimer);
+        if (m_added) {
+            NOTIFYICONDATAW data = iconData(m_window);
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+    if (m_menu)
+        DestroyMenu(m_menu);
+    if (m_running)
+        DestroyIcon(m_running);
+    if (m_stopped)
+        DestroyIcon(m_stopped);
+}
+
+void TrayIcon::add()
+{
+    const bool running = m_logic.schedule().running();
+    m_shownTip = toolTip(running, m_logic.schedule().countdownText());
+    m_shownRunning = running;
+    NOTIFYICONDATAW data = iconData(m_window);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = NotifyMessage;
+    data.hIcon = running ? m_running : m_stopped;
+    lstrcpynW(data.szTip, m_shownTip.c_str(), static_cast<int>(std::size(data.szTip)));
+    m_added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+void TrayIcon::refresh()
+{
+    if (!m_added)
+        return;
+    const bool running = m_logic.schedule().running();
+    const std::wstring tip = toolTip(running, m_logic.schedule().countdownText());
+    if (m_shownRunning == running && tip == m_shownTip)
+        return;
+    NOTIFYICONDATAW data = iconData(m_window);
+    data.uFlags = NIF_TIP;
+    if (m_shownRunning != running) {
+        data.uFlags |= NIF_ICON;
+        data.hIcon = running ? m_running : m_stopped;
+    }
+    lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+    m_shownRunning = running;
+    m_shownTip = tip;
+}
+
+LRESULT CALLBACK TrayIcon::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = windowOwner<TrayIcon>(window, message, lParam);
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(window, message, wParam, lParam);
+}
+
+LRESULT TrayIcon::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == NotifyMessage) {
+        switch (static_cast<UINT>(lParam)) {
+            case WM_LBUTTONUP:
+                if (m_ignoreNextUp)
+                    m_ignoreNextUp = false;
+                else
+                    run(&app::MainLogic::ToggleVisible);
+                break;
+            case WM_LBUTTONDBLCLK:
+                m_ignoreNextUp = true;
+                break;
+            case WM_RBUTTONUP:
+                showMenu();
+                break;
+            default:
+                break;
+        }
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == PollTimer) {
+        refresh();
+        return 0;
+    }
+    if (message == m_taskbarCreated && m_taskbarCreated != 0) {
+        // The taskbar started, or started again after a crash: it knows no icon yet.
+        add();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TrayIcon::showMenu()
+{
+    POINT at{};
+    GetCursorPos(&at);
+    // Without the foreground the menu would not close when the user clicks elsewhere; the
+    // posted message lets the next click reach its target (KB135788).
+    SetForegroundWindow(m_window);
+    const int chosen = static_cast<int>(
+        TrackPopupMenu(m_menu,
+                       TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN,
+                       at.x,
+                       at.y,
+                       0,
+                       m_window,
+                       nullptr));
+    PostMessageW(m_window, WM_NULL, 0, 0);
+    if (chosen >= 1 && static_cast<std::size_t>(chosen) <= std::size(Commands))
+        run(handlerOf(Commands[chosen - 1]));
+}
+
+void TrayIcon::run(app::LogicHandler handler)
+{
+    app::forward(m_logic, handler);
+    refresh();
+}
+
+} // namespace forms::win32

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Dravin as it is installed. `cmake --install` into a fresh prefix gives the program, a menu
+# entry and an AppStream file that validate and the icon at every size of the icon theme. The
+# Debian package that cpack makes from the same build has its library dependencies worked out
+# and no lintian error; unpacked into a throwaway root that the user cannot write to, as /usr,
+# it starts from the menu entry's command line, docks in the notification area, takes a
+# picture, and keeps its settings in the user's configuration folder without writing anything
+# beside itself. The build folder is the one the program was built into (<build>/bin/dravin).
+set -euo pipefail
+exe=$1
+source "$(dirname "$0")/tray_host.bash"
+build=$(cd "$(dirname "$exe")/.." && pwd)
+work=$(mktemp -d)
+chmod 755 "$work"
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    stop_tray_host
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/log" ] && cat "$work/log" >&2
+    exit 1
+}
+[ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
+
+# The installed layout, its menu entry and its AppStream file.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+check_layout() {
+    local prefix=$1 entry id metainfo size
+    [ -x "$prefix/bin/dravin" ] || fail "$prefix/bin/dravin missing"
+    entry=$(find "$prefix/share/applications" -name '*.desktop')
+    [ "$(echo "$entry" | wc -l)" = 1 ] || fail "expected one menu entry, found: $entry"
+    desktop-file-validate "$entry" || fail "$entry does not validate"
+    for key in 'Name=Dravin' 'Name\[zh_CN\]=.' 'Comment=.' 'Icon=dravin' 'Categories=Utility;' \
+        'Exec=dravin'; do
+        grep -q "^$key" "$entry" || fail "$entry has no $key"
+    done
+    id=$(basename "$entry" .desktop)
+    metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+    [ -f "$metainfo" ] || fail "no AppStream file named after the entry ($id)"
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+        { cat "$work/appstream.log" >&2; fail "$metainfo does not validate"; }
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "the AppStream file does not name the menu entry"
+    for size in 16 22 24 32 48 64 128 256; do
+        local icon="$prefix/share/icons/hicolor/${size}x$size/apps/dravin.png"
+        [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x$size" ] ||
+            fail "no ${size}x$size icon at $icon"
+    done
+}
+check_layout "$work/prefix"
+
+# The package: the dependencies come from the binary, and lintian finds no error.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb=$(find "$work/pkg" -maxdepth 1 -name 'dravin_*.deb')
+[ -f "$deb" ] || fail "cpack made no package"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libjpeg62-turbo libx11-6; do
+    [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+if command -v lintian >/dev/null; then
+    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+        { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+else
+    echo "lintian is not installed (scripts/install-deps.sh installs it): not run" >&2
+fi
+
+# Unpacked as dpkg would install it. A normal user cannot write there: when the test runs as
+# root, the program runs as nobody; otherwise the tree is made read-only.
+root="$work/root"
+dpkg -x "$deb" "$root"
+check_layout "$root/usr"
+home="$work/home"
+mkdir -p "$home"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    chown nobody "$home"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+    chmod -R a-w "$root"
+fi
+touch "$work/before"
+command_line=$(sed -n 's/^Exec=//p' "$root"/usr/share/applications/*.desktop)
+
+start_tray_host
+# shellcheck disable=SC2086 # the entry's command line is split into words, as a launcher does
+"${as_user[@]}" env -u XDG_PICTURES_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    PATH="$root/usr/bin:$PATH" $command_line >"$work/log" 2>&1 &
+pid=$!
+ini="$home/.config/dravin/Config.ini"
+for _ in $(seq 1 100); do
+    [ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] && break
+    sleep 0.1
+done
+[ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] ||
+    fail "the settings did not reach $ini with both hotkeys registered"
+grep -qx "RootSavePath=$home/Pictures/" "$ini" || fail "unexpected root folder in $ini"
+wait_for_tray_icon "$pid" || fail "no icon in the notification area"
+[ "$(tray_icon_state "$pid")" = running ] || fail "the icon does not show the running schedule"
+
+today=$(date +%F)
+xdotool key ctrl+F4
+for _ in $(seq 1 50); do
+    [ -n "$(find "$home/Pictures/$today" -name '*.jpg' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+picture=$(find "$home/Pictures/$today" -name '*.jpg' 2>/dev/null | head -1)
+[ -n "$picture" ] || fail "Ctrl+F4 wrote no picture"
+file "$picture" | grep -q 'JPEG image data' || fail "$picture is not a JPEG"
+
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+written=$(find "$root" -newer "$work/before")
+[ -z "$written" ] || fail "the program wrote into its installation: $written"
+echo "PASS"
