@@ -21,23 +21,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <memory>
-
-namespace {
-
-// The icon drives the window's logic, so it is made for a native window that hands its logic
-// out (as the Qt window does); for one that does not, dravin.exe runs without it.
-template<typename Window>
-std::unique_ptr<forms::win32::TrayIcon> makeTrayIcon(Window& window)
-{
-    if constexpr (requires(Window & w) { w.logic(); })
-        return std::make_unique<forms::win32::TrayIcon>(window.logic());
-    else
-        return nullptr;
-}
-
-} // namespace
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     // The folder browser's new style needs COM in a single-threaded apartment.
@@ -86,7 +69,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         frmMain.setBigImg(&frmBigImg);
         frmMain.show();
         // Made after the window and so gone before it.
-        const std::unique_ptr<forms::win32::TrayIcon> tray = makeTrayIcon(frmMain);
+        forms::win32::TrayIcon tray(frmMain.logic());
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

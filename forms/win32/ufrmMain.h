@@ -28,6 +28,7 @@ public:
 
     void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
     HWND handle() const { return m_window; }
+    app::MainLogic& logic() { return *m_logic; }
     HWND control(app::ControlId id) const;
     void show();
 
