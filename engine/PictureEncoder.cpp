@@ -25,9 +25,11 @@ namespace engine {
 
 namespace {
 
-// Measured on a two-core machine: below about this many pixels, waking a second thread and
-// joining the bands saves less than it costs.
-constexpr std::int64_t DefaultMinBandedPixels = 640 * 480;
+// Measured on an idle two-core machine, banded against one thread: 1.5× the time at 160 × 120
+// (handing out the bands costs more than the work), 0.8× at 320 × 240, 0.6× at 480 × 360 and
+// 0.5–0.55× from 640 × 480 up. Bands start where they clearly pay; nearer the break-even the
+// saving is tens of microseconds and a busy second core turns it into a loss.
+constexpr std::int64_t DefaultMinBandedPixels = 480 * 360;
 
 void checkFrame(const FrameView& frame, const char* what)
 {
