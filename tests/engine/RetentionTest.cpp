@@ -43,7 +43,7 @@ TEST(RetentionTest, OnlyRealDayFoldersOlderThanTheKeptDaysGo)
 
 TEST(FingerprintTest, EqualFramesMatchAndOneChangedByteDoesNot)
 {
-    std::vector<std::uint8_t> a(37 * 5 * 4 + 12, 0x55); // rows of 148 bytes, stride 152
+    std::vector<std::uint8_t> a(152 * 5, 0x55); // rows of 148 bytes, stride 152
     const engine::FrameView frame{ a.data(), 37, 5, 152 };
     const std::uint64_t base = engine::frameFingerprint(frame);
     std::vector<std::uint8_t> b = a;
