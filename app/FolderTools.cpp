@@ -57,17 +57,19 @@ void removeEntry(const fs::path& path, Removal& removal)
 
 } // namespace
 
-std::vector<std::string> removeFolderTree(const fs::path& folder,
-                                          const std::function<bool(std::size_t)>& progress)
+fs::path withoutTrailingSeparators(fs::path path)
 {
-    // "…/2015-12-21/" names what a link points to; without the trailing separator the link
-    // itself is looked at.
-    fs::path path = folder;
     while (path.has_relative_path() && path.filename().empty()) {
         path = path.parent_path();
     }
+    return path;
+}
+
+std::vector<std::string> removeFolderTree(const fs::path& folder,
+                                          const std::function<bool(std::size_t)>& progress)
+{
     Removal removal{ {}, progress };
-    removeEntry(path, removal);
+    removeEntry(withoutTrailingSeparators(folder), removal);
     return std::move(removal.failures);
 }
 

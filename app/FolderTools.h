@@ -8,6 +8,10 @@
 
 namespace app {
 
+// The path without its trailing separators: "…/2015-12-21/" names what a link points to,
+// "…/2015-12-21" the link itself.
+std::filesystem::path withoutTrailingSeparators(std::filesystem::path path);
+
 // Deletes the folder and everything in it. Symbolic links are removed as links and their
 // targets are never touched, the folder itself included: a folder that is a link loses only
 // the link. An entry that cannot be deleted does not stop the rest; the result lists one line

@@ -63,4 +63,26 @@ engine::Color fromRgb(RgbColor rgb)
            (static_cast<engine::Color>(rgb.blue & 0xFF) << 16);
 }
 
+namespace {
+
+const TrayCommand TrayCommands[] = {
+    { "显示/隐藏主界面", std::nullopt },
+    { "手动截屏", ControlId::btnCap },
+    { "开始/停止定时截屏", ControlId::btnControl },
+    { "打开今天目录", ControlId::btnOpenTodayFolder },
+    { "关闭程序", ControlId::btnExit, true },
+};
+
+} // namespace
+
+std::span<const TrayCommand> trayCommands()
+{
+    return TrayCommands;
+}
+
+LogicHandler trayHandler(const TrayCommand& command)
+{
+    return command.button ? buttonHandler(*command.button) : &MainLogic::ToggleVisible;
+}
+
 } // namespace app

@@ -4,6 +4,9 @@
 
 #include "engine/TextValues.h"
 
+#include <optional>
+#include <span>
+
 namespace app {
 
 class MainLogic;
@@ -15,6 +18,21 @@ using LogicHandler = void (MainLogic::*)();
 
 // The handler a click on the button runs; null for a control that runs none.
 LogicHandler buttonHandler(ControlId id);
+
+// One entry of the notification-area icon's menu.
+struct TrayCommand
+{
+    const char* text;
+    // The button whose handler the entry runs; none for showing and hiding the window, which
+    // runs the Ctrl+F3 hotkey's handler.
+    std::optional<ControlId> button;
+    bool separatorBefore = false;
+};
+
+// The menu, top to bottom; a separator keeps closing apart from the rest.
+std::span<const TrayCommand> trayCommands();
+// The handler an entry runs: its button's, or showing and hiding the window.
+LogicHandler trayHandler(const TrayCommand& command);
 
 // Each runs one event in the logic; a failure leaving the handler reaches its error report.
 void forward(MainLogic& logic, LogicHandler handler);

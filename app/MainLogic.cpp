@@ -937,10 +937,7 @@ void MainLogic::cleanInBackground(const std::string& folder)
     // being written finish first, then the folder is moved aside in one step, so new
     // pictures go into a new folder of the same name while the old one is deleted.
     waitForWrites();
-    std::filesystem::path doomed = engine::utf8Path(folder);
-    while (doomed.has_relative_path() && doomed.filename().empty()) {
-        doomed = doomed.parent_path();
-    }
+    std::filesystem::path doomed = withoutTrailingSeparators(engine::utf8Path(folder));
     const std::filesystem::path aside =
         doomed.parent_path() /
         ("." + engine::utf8Text(doomed.filename()) + ".deleting-" +

@@ -12,29 +12,6 @@ namespace forms {
 
 namespace {
 
-struct TrayCommand
-{
-    const char* text;
-    // The button whose handler the entry runs; none for showing and hiding the window, which
-    // runs the Ctrl+F3 hotkey's handler.
-    std::optional<app::ControlId> button;
-    bool separatorBefore = false;
-};
-
-// The menu, top to bottom; a separator keeps closing apart from the rest.
-const TrayCommand Commands[] = {
-    { "显示/隐藏主界面", std::nullopt },
-    { "手动截屏", app::ControlId::btnCap },
-    { "开始/停止定时截屏", app::ControlId::btnControl },
-    { "打开今天目录", app::ControlId::btnOpenTodayFolder },
-    { "关闭程序", app::ControlId::btnExit, true },
-};
-
-app::LogicHandler handlerOf(const TrayCommand& command)
-{
-    return command.button ? app::buttonHandler(*command.button) : &app::MainLogic::ToggleVisible;
-}
-
 // The sizes drawn for the notification area; the desktop picks the one that fits its panel.
 constexpr int IconSizes[] = { 16, 20, 24, 32, 48, 64 };
 
@@ -45,7 +22,7 @@ TrayIcon::TrayIcon(app::MainLogic& logic, QObject* parent)
     , m_logic(logic)
     , m_menu(std::make_unique<QMenu>())
 {
-    for (const TrayCommand& command : Commands) {
+    for (const app::TrayCommand& command : app::trayCommands()) {
         if (command.separatorBefore) {
             m_menu->addSeparator();
         }
@@ -55,7 +32,7 @@ TrayIcon::TrayIcon(app::MainLogic& logic, QObject* parent)
             action,
             &QAction::triggered,
             this,
-            [this, handler = handlerOf(command)] { run(handler); },
+            [this, handler = app::trayHandler(command)] { run(handler); },
             Qt::QueuedConnection);
     }
     m_icon.setContextMenu(m_menu.get());

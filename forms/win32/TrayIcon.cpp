@@ -21,29 +21,6 @@ constexpr UINT IconId = 1;
 constexpr UINT NotifyMessage = WM_APP + 1;
 constexpr UINT_PTR PollTimer = 1;
 
-struct TrayCommand
-{
-    const char* text;
-    // The button whose handler the entry runs; none for showing and hiding the window, which
-    // runs the Ctrl+F3 hotkey's handler.
-    std::optional<app::ControlId> button;
-    bool separatorBefore = false;
-};
-
-// The menu, top to bottom, as in the Qt edition; an entry's command id is its index + 1.
-const TrayCommand Commands[] = {
-    { "显示/隐藏主界面", std::nullopt },
-    { "手动截屏", app::ControlId::btnCap },
-    { "开始/停止定时截屏", app::ControlId::btnControl },
-    { "打开今天目录", app::ControlId::btnOpenTodayFolder },
-    { "关闭程序", app::ControlId::btnExit, true },
-};
-
-app::LogicHandler handlerOf(const TrayCommand& command)
-{
-    return command.button ? app::buttonHandler(*command.button) : &app::MainLogic::ToggleVisible;
-}
-
 // The sizes drawn (assets/tray); the taskbar's small-icon size depends on the display's scale.
 constexpr std::array<int, 6> IconSizes{ 16, 20, 24, 32, 48, 64 };
 
@@ -121,10 +98,11 @@ TrayIcon::TrayIcon(app::MainLogic& logic)
                                this);
 
     m_menu = CreatePopupMenu();
-    for (std::size_t i = 0; i < std::size(Commands); ++i) {
-        if (Commands[i].separatorBefore)
+    for (std::size_t i = 0; i < app::trayCommands().size(); ++i) {
+        if (app::trayCommands()[i].separatorBefore)
             AppendMenuW(m_menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(m_menu, MF_STRING, i + 1, platform::toWide(Commands[i].text).c_str());
+        AppendMenuW(
+            m_menu, MF_STRING, i + 1, platform::toWide(app::trayCommands()[i].text).c_str());
     }
     m_running = loadStateIcon(true);
     m_stopped = loadStateIcon(false);
@@ -243,8 +221,8 @@ void TrayIcon::showMenu()
                        m_window,
                        nullptr));
     PostMessageW(m_window, WM_NULL, 0, 0);
-    if (chosen >= 1 && static_cast<std::size_t>(chosen) <= std::size(Commands))
-        run(handlerOf(Commands[chosen - 1]));
+    if (chosen >= 1 && static_cast<std::size_t>(chosen) <= app::trayCommands().size())
+        run(app::trayHandler(app::trayCommands()[static_cast<std::size_t>(chosen - 1)]));
 }
 
 void TrayIcon::run(app::LogicHandler handler)
