@@ -22,13 +22,14 @@ std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureReque
                                                               engine::FrameView& frame)
 {
     m_grabber.select(request.screen);
+    const bool pointerEmbedded = m_grabber.embedPointer(request.includeCursor);
     const platform::GrabbedFrame grabbed = m_grabber.grab();
     frame = grabbed.frame;
     // Taken before the pointer and the watermark are drawn: the watermark's clock always
     // changes, and the pointer counts only where it is drawn.
     std::uint64_t fingerprint = request.skipUnchanged ? engine::frameFingerprint(frame) : 0;
 
-    if (request.includeCursor) {
+    if (request.includeCursor && !pointerEmbedded) {
         engine::CursorImage cursor;
         if (m_cursor.current(cursor)) {
             cursor.x -= grabbed.rect.x;

@@ -52,6 +52,14 @@ public:
     // What the next grabs take; the primary monitor until told otherwise. A back end that
     // knows only the primary monitor keeps taking it.
     virtual void select(const ScreenSelection& selection) { static_cast<void>(selection); }
+    // Asks the next grabs to carry the pointer, drawn in by the system itself. True when they
+    // will, and then nothing else draws it; false (the default) leaves the pointer to the
+    // CursorSource. Called before each grab with whether the pointer is wanted at all.
+    virtual bool embedPointer(bool wanted)
+    {
+        static_cast<void>(wanted);
+        return false;
+    }
     // Throws engine::Error also when the selected monitor is not there.
     virtual GrabbedFrame grab() = 0;
 };

@@ -81,6 +81,15 @@ TEST_F(CaptureTest, PointerIsLeftOutWhenUnchecked)
     rig.view.setChecked(ControlId::chkIncludeCur, false);
     logic.takePicture(rig.clock.now());
     EXPECT_EQ(rig.cursor.reads, 0);
+    EXPECT_FALSE(rig.grabber.pointerAsked);
+}
+
+TEST_F(CaptureTest, PointerDrawnInByTheSystemIsNotDrawnAgain)
+{
+    rig.grabber.drawsPointer = true;
+    logic.takePicture(rig.clock.now());
+    EXPECT_TRUE(rig.grabber.pointerAsked);
+    EXPECT_EQ(rig.cursor.reads, 0);
 }
 
 TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)

@@ -117,6 +117,11 @@ class FakeGrabber : public platform::ScreenGrabber
 public:
     platform::ScreenRect primaryRect() override { return { 0, 0, width, height }; }
     platform::GrabbedFrame grab() override;
+    bool embedPointer(bool wanted) override
+    {
+        pointerAsked = wanted;
+        return wanted && drawsPointer;
+    }
 
     int width = 64;
     int height = 48;
@@ -125,6 +130,9 @@ public:
     bool failing = false;
     // The grey every pixel gets.
     std::uint8_t shade = 0x80;
+    // The system draws the pointer into the grab when asked.
+    bool drawsPointer = false;
+    bool pointerAsked = false;
     std::vector<std::uint8_t> pixels;
 };
 
