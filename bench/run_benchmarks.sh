@@ -36,7 +36,11 @@ for size in 1920x1080 3840x2160 7680x4320; do
     done
     for run in $(seq 1 "$runs"); do
         echo "bench_capture $size run $run (load $(load))"
-        DISPLAY=":$display" "$build/bench/bench_capture" >"$out/capture-$size-$run.log" 2>&1
+        # The deletion does not depend on the screen: it is measured with the first size only.
+        deletions=0
+        [ "$size" = 1920x1080 ] && deletions=${DRAVIN_BENCH_DELETE_FILES:-86400}
+        DISPLAY=":$display" DRAVIN_BENCH_DELETE_FILES=$deletions \
+            "$build/bench/bench_capture" >"$out/capture-$size-$run.log" 2>&1
         echo "  done (load $(load))"
     done
     kill "$xvfb"

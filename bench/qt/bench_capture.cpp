@@ -3,28 +3,38 @@
 // run: one XShmGetImage, one plain one-thread libjpeg-turbo BGRX encode, one plain write with
 // fsync. Prints the medians, their spread and the ratios at the end. Every steady-state figure
 // is taken on one grabber whose shared segment is attached and touched before the clock starts;
-// what a fresh segment costs is measured on its own. Needs a display (an Xvfb of any size, e.g.
-// -screen 0 7680x4320x24); a detailed picture (text, gradients, noise) covers the screen.
+// what a fresh segment costs is measured on its own. Then the capture as the program runs it,
+// encode and write on the worker, for the longest time the window's event loop is kept from
+// its input; and the deletion of a full day folder against "rm -rf" on the same folder
+// (DRAVIN_BENCH_DELETE_FILES files of 4 KiB, 86,400 unless set; 0 leaves it out). Needs a display
+// (an Xvfb of any size, e.g. -screen 0 7680x4320x24); a detailed picture (text, gradients, noise)
+// covers the screen.
 #include "BareJpeg.h"
 #include "app/MainLogic.h"
 #include "engine/PictureEncoder.h"
+#include "engine/Utf8Path.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 #include "forms/ufrmMain.h"
 #include "platform/AtomicFile.h"
+#include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtTextPainter.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -258,11 +268,177 @@ void BM_CaptureScreen(benchmark::State& state)
     logic.run([&] { logic.FormCreate(); });
     logic.takePicture(rig.clock.now());
     for (auto _ : state) {
+        // A second per picture, as the schedule takes them: every name is new.
+        rig.clock.advanceMs(1000);
         logic.takePicture(rig.clock.now());
     }
     if (!rig.view.errors.empty()) {
         state.SkipWithError(rig.view.errors.front().c_str());
     }
+}
+
+// ---- the window's thread -------------------------------------------------------------------
+
+// How long the window's thread goes without handling its input: every event the application
+// delivers is timed from its start to its end (events sent from inside another count with the
+// outer one), and the longest since the last reset is kept.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        m_longest = std::max(
+            m_longest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        return handled;
+    }
+
+    void resetLongest() { m_longest = 0; }
+    double longest() const { return m_longest; }
+
+private:
+    int m_depth = 0;
+    double m_longest = 0;
+};
+
+TimedApplication* timedApplication()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// The program's capture with its worker, on the real window and event loop: a timer fires the
+// capture, the encode and the write run on the worker, the report comes back through the
+// loop. Timed is the longest span the window's thread was kept from its input over the whole
+// capture, until the file is on disk and reported (manual time); the counter "to disk" is the
+// capture's wall time.
+void BM_WindowThreadStall(benchmark::State& state)
+{
+    Pipeline& p = *g_pipeline;
+    fakes::TempDir dir;
+    fakes::Rig rig(dir.path());
+    platform::QtDispatcher dispatcher;
+    app::MainServices services = rig.services(p.grabber, p.cursor, p.painter);
+    services.dispatcher = &dispatcher;
+    forms::TfrmMain window(std::move(services));
+    window.show();
+    QApplication::processEvents();
+    double toDisk = 0;
+    int pictures = 0;
+    auto takeOne = [&] {
+        rig.clock.advanceMs(1000);
+        QEventLoop loop;
+        const auto begin = std::chrono::steady_clock::now();
+        QTimer::singleShot(
+            0, &window, [&] { window.logic().takePicture(rig.clock.now(), [&] { loop.quit(); }); });
+        timedApplication()->resetLongest();
+        loop.exec();
+        toDisk += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        // The report's own repaint comes after the continuation.
+        QApplication::processEvents();
+        return timedApplication()->longest();
+    };
+    takeOne();
+    double worst = 0;
+    for (auto _ : state) {
+        const double stall = takeOne();
+        worst = std::max(worst, stall);
+        state.SetIterationTime(stall);
+        ++pictures;
+    }
+    state.counters["to disk ms"] = toDisk / (pictures + 1) * 1000;
+    state.counters["worst stall ms"] = worst * 1000;
+}
+
+// A folder of `count` small pictures, as a long day leaves it.
+void fillFolder(const std::filesystem::path& folder, int count)
+{
+    std::filesystem::create_directories(folder);
+    const std::string bytes(4096, 'x');
+    char name[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(
+            name, sizeof name, "%02d：%02d：%02d.jpg", i / 3600 % 24, i / 60 % 60, i % 60);
+        std::ofstream(folder / (i < 86400 ? std::string(name) : std::to_string(i) + ".jpg"))
+            << bytes;
+    }
+}
+
+// 0 leaves the deletion out.
+int deletionFileCount()
+{
+    const char* text = std::getenv("DRAVIN_BENCH_DELETE_FILES");
+    return text ? std::atoi(text) : 86400;
+}
+
+// "rm -rf" on a full day folder: the floor for the deletion.
+void BM_BareRemoveFolder(benchmark::State& state)
+{
+    if (deletionFileCount() <= 0) {
+        state.SkipWithError("DRAVIN_BENCH_DELETE_FILES=0");
+        return;
+    }
+    fakes::TempDir dir;
+    const auto folder = dir.path() / "day";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillFolder(folder, deletionFileCount());
+        ::sync();
+        state.ResumeTiming();
+        const std::string command = "rm -rf '" + folder.string() + "'";
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("rm -rf failed");
+    }
+}
+
+// The program's deletion of today's full folder from the confirmed click to its success text,
+// with the real event loop running (the window stays responsive); the counter "stall ms" is
+// the longest span the window's thread was kept from its input meanwhile.
+void BM_CleanToday(benchmark::State& state)
+{
+    if (deletionFileCount() <= 0) {
+        state.SkipWithError("DRAVIN_BENCH_DELETE_FILES=0");
+        return;
+    }
+    fakes::TempDir dir;
+    fakes::Rig rig(dir.path());
+    platform::QtDispatcher dispatcher;
+    app::MainServices services = rig.services();
+    services.dispatcher = &dispatcher;
+    app::MainLogic logic(rig.view, std::move(services));
+    logic.run([&] { logic.FormCreate(); });
+    logic.BuildTodayPath();
+    const std::filesystem::path today = engine::utf8Path(logic.state().FPicPath);
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillFolder(today, deletionFileCount());
+        ::sync();
+        state.ResumeTiming();
+        timedApplication()->resetLongest();
+        logic.run([&] { logic.btnCleanTodayPicClick(); });
+        QTimer poll;
+        QEventLoop loop;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!logic.cleaning())
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        stall = std::max(stall, timedApplication()->longest());
+    }
+    state.counters["stall ms"] = stall * 1000;
+    if (rig.view.message != "清空今天截图成功！")
+        state.SkipWithError(rig.view.message.c_str());
 }
 
 // One watermark rebuild as a key typed in the prefix edit causes it, on the real window.
@@ -305,6 +481,22 @@ void registerAll()
             ->Repetitions(7)
             ->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark("window thread stall", BM_WindowThreadStall)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+    for (auto* bench : {
+             benchmark::RegisterBenchmark("delete/rm -rf", BM_BareRemoveFolder),
+             benchmark::RegisterBenchmark("delete/clean today", BM_CleanToday),
+         }) {
+        bench->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
     benchmark::RegisterBenchmark("first touch/new segment + grab", BM_FirstTouch)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
@@ -323,9 +515,11 @@ public:
         for (const Run& run : reports) {
             if (run.error_occurred)
                 continue;
-            if (run.aggregate_name == "median")
+            if (run.aggregate_name == "median") {
                 m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.aggregate_name == "mean")
+                for (const auto& [counter, value] : run.counters)
+                    m_counters[run.run_name.function_name + " / " + counter] = value.value;
+            } else if (run.aggregate_name == "mean")
                 m_mean[run.run_name.function_name] = run.GetAdjustedRealTime();
             else if (run.aggregate_name == "stddev")
                 m_stddev[run.run_name.function_name] = run.GetAdjustedRealTime();
@@ -352,6 +546,9 @@ public:
                                   "stages in sequence",
                                   "CaptureScreen",
                                   "preview rebuild",
+                                  "window thread stall",
+                                  "delete/rm -rf",
+                                  "delete/clean today",
                                   "first touch/new segment + grab" }) {
             const auto median = m_median.find(name);
             if (median == m_median.end()) {
@@ -359,6 +556,10 @@ public:
                 continue;
             }
             std::printf("  %-32s %9.3f ms ±%4.1f%%\n", name, median->second, spread(name) * 100);
+        }
+        for (const auto& [name, value] : m_counters) {
+            if (name.find(" ms") != std::string::npos)
+                std::printf("  %-32s %9.3f ms\n", name.c_str(), value);
         }
         std::printf("Ratios:\n");
         for (const auto& [label, part, whole] : {
@@ -372,6 +573,7 @@ public:
                  Ratio{ "stages / bare in sequence", "stages in sequence", "bare in sequence" },
                  Ratio{ "CaptureScreen / bare in sequence", "CaptureScreen", "bare in sequence" },
                  Ratio{ "CaptureScreen / stages", "CaptureScreen", "stages in sequence" },
+                 Ratio{ "clean today / rm -rf", "delete/clean today", "delete/rm -rf" },
              }) {
             const auto a = m_median.find(part);
             const auto b = m_median.find(whole);
@@ -401,13 +603,14 @@ private:
     std::map<std::string, double> m_median;
     std::map<std::string, double> m_mean;
     std::map<std::string, double> m_stddev;
+    std::map<std::string, double> m_counters;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     g_display = std::shared_ptr<Display>(platform::openDisplay());
     if (!g_display) {
         std::puts("bench_capture needs a display (set DISPLAY to an Xvfb)");
