@@ -1,0 +1,289 @@
+// Against the headless sway of the fixture (sway-session.sh): one 1280×720 output showing four
+// coloured quadrants.
+#include "engine/Error.h"
+#include "platform/NullServices.h"
+#include "platform/PlatformFactory.h"
+#include "platform/wayland/ScreencopyScreenGrabber.h"
+#include "platform/wayland/WaylandConnection.h"
+
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+#include <gtest/gtest.h>
+#include <wayland-client.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 720;
+
+struct Rgb
+{
+    int r;
+    int g;
+    int b;
+};
+
+Rgb pixel(const engine::FrameView& frame, int x, int y)
+{
+    const std::uint8_t* p = frame.row(y) + static_cast<std::size_t>(x) * 4;
+    return { p[2], p[1], p[0] };
+}
+
+bool near(Rgb a, Rgb b)
+{
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+}
+
+// How many pixels of the box differ from `colour`.
+int differing(const engine::FrameView& frame, int left, int top, int size, Rgb colour)
+{
+    int count = 0;
+    for (int y = top; y < top + size; ++y) {
+        for (int x = left; x < left + size; ++x) {
+            count += near(pixel(frame, x, y), colour) ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+const Rgb topLeft{ 0xff, 0x80, 0x00 };
+const Rgb topRight{ 0x00, 0xc0, 0x40 };
+const Rgb bottomLeft{ 0x20, 0x40, 0xff };
+const Rgb bottomRight{ 0xff, 0xff, 0xff };
+
+std::unique_ptr<ScreencopyScreenGrabber> makeGrabber()
+{
+    auto connection = WaylandConnection::open();
+    if (!connection) {
+        return nullptr;
+    }
+    return std::make_unique<ScreencopyScreenGrabber>(std::move(connection));
+}
+
+// The background client draws a moment after the session is up.
+engine::FrameView grabWhenDrawn(ScreencopyScreenGrabber& grabber)
+{
+    engine::FrameView frame;
+    for (int i = 0; i < 50; ++i) {
+        frame = grabber.grab().frame;
+        if (near(pixel(frame, 320, 180), topLeft)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return frame;
+}
+
+// A pointer device of our own, through the wlroots virtual-pointer interface.
+class VirtualPointer
+{
+public:
+    VirtualPointer()
+    {
+        m_display = wl_display_connect(nullptr);
+        if (m_display == nullptr) {
+            return;
+        }
+        wl_registry* registry = wl_display_get_registry(m_display);
+        static const wl_registry_listener listener = {
+            [](void* data,
+               wl_registry* r,
+               std::uint32_t name,
+               const char* interface,
+               std::uint32_t) {
+                auto* self = static_cast<VirtualPointer*>(data);
+                if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+                    self->m_manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+                        wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+                }
+            },
+            [](void*, wl_registry*, std::uint32_t) {},
+        };
+        wl_registry_add_listener(registry, &listener, this);
+        wl_display_roundtrip(m_display);
+        wl_registry_destroy(registry);
+        if (m_manager != nullptr) {
+            m_pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(m_manager, nullptr);
+            wl_display_roundtrip(m_display);
+        }
+    }
+    ~VirtualPointer()
+    {
+        if (m_pointer != nullptr) {
+            zwlr_virtual_pointer_v1_destroy(m_pointer);
+        }
+        if (m_manager != nullptr) {
+            zwlr_virtual_pointer_manager_v1_destroy(m_manager);
+        }
+        if (m_display != nullptr) {
+            wl_display_disconnect(m_display);
+        }
+    }
+    VirtualPointer(const VirtualPointer&) = delete;
+    VirtualPointer& operator=(const VirtualPointer&) = delete;
+
+    bool usable() const { return m_pointer != nullptr; }
+    void moveTo(int x, int y)
+    {
+        zwlr_virtual_pointer_v1_motion_absolute(m_pointer,
+                                                0,
+                                                static_cast<std::uint32_t>(x),
+                                                static_cast<std::uint32_t>(y),
+                                                screenWidth,
+                                                screenHeight);
+        zwlr_virtual_pointer_v1_frame(m_pointer);
+        wl_display_roundtrip(m_display);
+    }
+
+private:
+    wl_display* m_display = nullptr;
+    zwlr_virtual_pointer_manager_v1* m_manager = nullptr;
+    zwlr_virtual_pointer_v1* m_pointer = nullptr;
+};
+
+TEST(SwayScreencopy, TheFactoryPicksTheScreenCopy)
+{
+    ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "not run in the sway session";
+    const PlatformServices services = createPlatformServices();
+    EXPECT_NE(dynamic_cast<ScreencopyScreenGrabber*>(services.grabber.get()), nullptr);
+    // The compositor draws the pointer; nothing reads it separately.
+    EXPECT_NE(dynamic_cast<NullCursorSource*>(services.cursor.get()), nullptr);
+    EXPECT_NE(services.hotkeys, nullptr);
+    EXPECT_NE(services.autostart, nullptr);
+    EXPECT_NE(services.trimmer, nullptr);
+    const GrabbedFrame grabbed = services.grabber->grab();
+    EXPECT_EQ(grabbed.frame.width, screenWidth);
+}
+
+TEST(SwayScreencopy, GrabsTheScreenAsItLooksIntoOneReusedBuffer)
+{
+    const auto grabber = makeGrabber();
+    ASSERT_NE(grabber, nullptr) << "no compositor";
+    const engine::FrameView frame = grabWhenDrawn(*grabber);
+    ASSERT_EQ(frame.width, screenWidth);
+    ASSERT_EQ(frame.height, screenHeight);
+    ASSERT_GE(frame.stride, static_cast<std::size_t>(screenWidth) * 4);
+    // Each quadrant in its own colour: right way up, red and blue where they belong.
+    struct Probe
+    {
+        int x;
+        int y;
+        Rgb colour;
+    };
+    for (const Probe& probe : { Probe{ 320, 180, topLeft },
+                                Probe{ 960, 180, topRight },
+                                Probe{ 320, 540, bottomLeft },
+                                Probe{ 960, 540, bottomRight },
+                                Probe{ 2, 717, bottomLeft },
+                                Probe{ 1277, 2, topRight } }) {
+        const Rgb got = pixel(frame, probe.x, probe.y);
+        EXPECT_TRUE(near(got, probe.colour))
+            << "at " << probe.x << "," << probe.y << ": " << got.r << " " << got.g << " " << got.b;
+    }
+    const ScreenRect primary = grabber->primaryRect();
+    EXPECT_EQ(primary.x, 0);
+    EXPECT_EQ(primary.y, 0);
+    EXPECT_EQ(primary.width, screenWidth);
+    EXPECT_EQ(primary.height, screenHeight);
+
+    const int made = grabber->buffersMade();
+    for (int i = 0; i < 3; ++i) {
+        const GrabbedFrame again = grabber->grab();
+        EXPECT_EQ(again.frame.data, frame.data);
+        EXPECT_EQ(again.rect.width, screenWidth);
+        EXPECT_EQ(again.rect.height, screenHeight);
+    }
+    EXPECT_EQ(grabber->buffersMade(), made);
+}
+
+TEST(SwayScreencopy, TakesAMonitorByNameAndNamesAMissingOne)
+{
+    const auto grabber = makeGrabber();
+    ASSERT_NE(grabber, nullptr) << "no compositor";
+    grabber->select({ ScreenSelection::Kind::Named, "HEADLESS-1" });
+    EXPECT_EQ(grabber->grab().frame.width, screenWidth);
+    // Every monitor: the primary one here.
+    grabber->select({ ScreenSelection::Kind::All, "" });
+    EXPECT_EQ(grabber->grab().frame.width, screenWidth);
+    grabber->select({ ScreenSelection::Kind::Named, "HDMI-A-9" });
+    try {
+        grabber->grab();
+        ADD_FAILURE() << "a missing monitor was grabbed";
+    } catch (const engine::Error& error) {
+        EXPECT_STREQ(error.what(), "找不到显示器 “HDMI-A-9”");
+    }
+}
+
+TEST(SwayScreencopy, CarriesThePointerWhenAsked)
+{
+    const auto grabber = makeGrabber();
+    ASSERT_NE(grabber, nullptr) << "no compositor";
+    grabWhenDrawn(*grabber);
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.usable()) << "no virtual pointer";
+    // The pointer's tip goes to the middle of the blue quadrant.
+    pointer.moveTo(320, 540);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    EXPECT_TRUE(grabber->embedPointer(true));
+    const engine::FrameView with = grabber->grab().frame;
+    EXPECT_GT(differing(with, 320, 540, 24, bottomLeft), 20);
+    // Far from the pointer the picture is the background.
+    EXPECT_EQ(differing(with, 900, 100, 24, topRight), 0);
+}
+
+// Headless wlroots has no cursor plane: it paints its pointer into every frame, asked or not,
+// so leaving the pointer out shows only in what the grabber asks for. WAYLAND_DEBUG makes
+// libwayland log each request, with its arguments, on stderr.
+TEST(SwayScreencopy, AsksForThePointerOnlyWhenWanted)
+{
+    std::fflush(stderr);
+    const std::string log = testing::TempDir() + "sway-protocol.log";
+    const int saved = dup(2);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    setenv("WAYLAND_DEBUG", "client", 1);
+    {
+        const auto grabber = makeGrabber();
+        if (grabber) {
+            for (const bool wanted : { false, true, false }) {
+                EXPECT_TRUE(grabber->embedPointer(wanted));
+                grabber->grab();
+            }
+        }
+    }
+    unsetenv("WAYLAND_DEBUG");
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+
+    std::ifstream in(log);
+    std::string line;
+    std::string flags;
+    const std::regex request(R"(capture_output\(new id zwlr_screencopy_frame_v1@\d+, (\d), )");
+    while (std::getline(in, line)) {
+        std::smatch match;
+        if (line.find(" -> ") != std::string::npos && std::regex_search(line, match, request)) {
+            flags += match[1].str();
+        }
+    }
+    EXPECT_EQ(flags, "010");
+}
+
+} // namespace
