@@ -1,4 +1,5 @@
 #include "engine/Error.h"
+#include "platform/NullServices.h"
 #include "platform/wayland/ScreencopyScreenGrabber.h"
 #include "platform/wayland/WaylandServices.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 using namespace platform;
@@ -94,6 +96,22 @@ TEST(ScreencopyConversion, RefusesOtherFormatsUntouched)
         EXPECT_FALSE(toBgrxInPlace(bytes.data(), 2, 3, 12, format, true, row));
         EXPECT_EQ(bytes, picture());
     }
+}
+
+// A Wayland session variable with no compositor behind it (left over from elsewhere) leaves the
+// screen to X11; with no X display either, to the Null grabber.
+TEST(WaylandServices, NoCompositorLeavesTheScreenToX11)
+{
+    PlatformServices services;
+    setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-9", 1);
+    EXPECT_FALSE(addWaylandServices(services));
+    EXPECT_EQ(services.grabber, nullptr);
+
+    setenv("DISPLAY", "", 1);
+    services = createPlatformServices();
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_NE(dynamic_cast<NullScreenGrabber*>(services.grabber.get()), nullptr);
+    EXPECT_NE(services.hotkeys, nullptr);
 }
 
 TEST(WaylandServices, DesktopWithoutAnyScreenServiceFailsInWords)

@@ -25,15 +25,21 @@ session_user() {
     if [ "$(id -u)" = 0 ]; then echo "${SESSION_USER:-nobody}"; else id -un; fi
 }
 
-# As the session's user with exactly the given environment.
-session_as_user() {
+# The command prefix that runs as the session's user with exactly the environment that follows.
+session_user_prefix() {
     local user
     user=$(session_user)
     if [ "$(id -u)" = 0 ]; then
-        setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env -i "$@"
+        echo setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env -i
     else
-        env -i "$@"
+        echo env -i
     fi
+}
+
+session_as_user() {
+    local prefix
+    read -ra prefix <<<"$(session_user_prefix)"
+    "${prefix[@]}" "$@"
 }
 
 session_start() {
@@ -122,16 +128,21 @@ session_run() {
             *) break ;;
         esac
     done
+    # Executed as a script, the command takes this process's place, so that its pid is the
+    # caller's to stop.
+    local prefix=()
+    [ -n "${SESSION_EXEC:-}" ] && prefix=(exec)
     if [ ! -f "$dir/env" ]; then
-        "$@"
+        "${prefix[@]}" "$@"
         return
     fi
-    local env=()
+    local env=() user=()
     mapfile -t env <"$dir/env"
     if [ $as_user = 1 ]; then
-        session_as_user "${env[@]}" "$@"
+        read -ra user <<<"$(session_user_prefix)"
+        "${prefix[@]}" "${user[@]}" "${env[@]}" "$@"
     else
-        env "${env[@]}" "$@"
+        "${prefix[@]}" env "${env[@]}" "$@"
     fi
 }
 
@@ -151,8 +162,12 @@ session_stop() {
                 pids="$pids $p"
         done
     fi
+    pids=$(printf '%s\n' $pids | sort -un | tr '\n' ' ')
     pids=$(echo $pids)
+    local names="" hard=0
     if [ -n "$pids" ]; then
+        names=$(for p in $pids; do cat "/proc/$p/comm" 2>/dev/null; done | sort | uniq -c |
+            awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }')
         kill $pids 2>/dev/null
         for _ in $(seq 1 30); do
             local alive=0
@@ -163,10 +178,13 @@ session_stop() {
             sleep 0.1
         done
         for p in $pids; do
-            case $(ps -o stat= -p "$p" 2>/dev/null) in "" | Z*) ;; *) kill -9 "$p" 2>/dev/null ;; esac
+            case $(ps -o stat= -p "$p" 2>/dev/null) in
+                "" | Z*) ;;
+                *) kill -9 "$p" 2>/dev/null && hard=$((hard + 1)) ;;
+            esac
         done
     fi
-    echo "session stopped: $(echo $pids | wc -w) processes ended"
+    echo "session stopped: $(echo $pids | wc -w) processes ended ($names; $hard needed SIGKILL)"
     [ -n "$rt" ] && rm -rf "$rt"
     rm -f "$dir/env" "$dir/sid" "$dir/runtime"
     return 0
@@ -177,7 +195,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     shift || true
     case $action in
         start) session_start "$@" ;;
-        run) session_run "$@" ;;
+        run) SESSION_EXEC=1 session_run "$@" ;;
         stop) session_stop "$@" ;;
         __launch) session_launch "$@" ;;
         *) echo "usage: session.sh start|run|stop DIR ..." >&2; exit 2 ;;

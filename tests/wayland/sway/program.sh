@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The real program as a user starts it in the sway session (a native Wayland client): with a
 # two-second schedule it files pictures of the screen into its default folder. The first one
-# is checked (size, the screen's colours around the window) and kept as program-shot.png.
-#   program.sh EXE SESSION_DIR
+# is checked (size, the screen's colours around the window) and kept as a PNG to look at.
+#   program.sh EXE SESSION_DIR SHOT.png
 set -euo pipefail
 exe=$1
 session=$(readlink -f "$2")
+kept=$3
 here=$(cd "$(dirname "$0")" && pwd)
-run() { "$here/../session.sh" run "$session" "$@"; }
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
 
 [ -f "$session/env" ] || fail "no sway session in $session"
@@ -29,7 +29,8 @@ cleanup() {
 trap cleanup EXIT
 
 today=$(date +%F)
-run --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" >"$work/log" 2>&1 &
+"$here/../session.sh" run "$session" --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" \
+    >"$work/log" 2>&1 &
 pid=$!
 shot=""
 for _ in $(seq 1 150); do
@@ -42,7 +43,7 @@ done
 # Written under a temporary name and then renamed: once it has its name it is complete.
 [[ $(basename "$shot") =~ ^[0-9]{2}：[0-9]{2}：[0-9]{2}\.jpg$ ]] || fail "picture name $(basename "$shot")"
 [ "$(identify -format '%wx%h' "$shot")" = 1280x720 ] || fail "picture size $(identify -format '%wx%h' "$shot")"
-convert "$shot" "$session/../program-shot.png"
+convert "$shot" "$kept"
 
 # The background shows around the window (floating, in the middle) and below the watermark
 # (top left by default): the colours near its corners.
@@ -61,4 +62,4 @@ close 20 300 "255 128 0"
 close 1260 20 "0 192 64"
 close 20 700 "32 64 255"
 close 1260 700 "255 255 255"
-echo "PASS: $(basename "$shot") 1280x720, kept as $(readlink -f "$session/../program-shot.png")"
+echo "PASS: $(basename "$shot") 1280x720, kept as $kept"
