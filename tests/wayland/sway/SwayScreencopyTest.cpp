@@ -6,7 +6,7 @@
 #include "platform/wayland/ScreencopyScreenGrabber.h"
 #include "platform/wayland/WaylandConnection.h"
 
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "VirtualPointer.h"
 
 #include <gtest/gtest.h>
 #include <wayland-client.h>
@@ -88,73 +88,6 @@ engine::FrameView grabWhenDrawn(ScreencopyScreenGrabber& grabber)
     return frame;
 }
 
-// A pointer device of our own, through the wlroots virtual-pointer interface.
-class VirtualPointer
-{
-public:
-    VirtualPointer()
-    {
-        m_display = wl_display_connect(nullptr);
-        if (m_display == nullptr) {
-            return;
-        }
-        wl_registry* registry = wl_display_get_registry(m_display);
-        static const wl_registry_listener listener = {
-            [](void* data,
-               wl_registry* r,
-               std::uint32_t name,
-               const char* interface,
-               std::uint32_t) {
-                auto* self = static_cast<VirtualPointer*>(data);
-                if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-                    self->m_manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-                        wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-                }
-            },
-            [](void*, wl_registry*, std::uint32_t) {},
-        };
-        wl_registry_add_listener(registry, &listener, this);
-        wl_display_roundtrip(m_display);
-        wl_registry_destroy(registry);
-        if (m_manager != nullptr) {
-            m_pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(m_manager, nullptr);
-            wl_display_roundtrip(m_display);
-        }
-    }
-    ~VirtualPointer()
-    {
-        if (m_pointer != nullptr) {
-            zwlr_virtual_pointer_v1_destroy(m_pointer);
-        }
-        if (m_manager != nullptr) {
-            zwlr_virtual_pointer_manager_v1_destroy(m_manager);
-        }
-        if (m_display != nullptr) {
-            wl_display_disconnect(m_display);
-        }
-    }
-    VirtualPointer(const VirtualPointer&) = delete;
-    VirtualPointer& operator=(const VirtualPointer&) = delete;
-
-    bool usable() const { return m_pointer != nullptr; }
-    void moveTo(int x, int y)
-    {
-        zwlr_virtual_pointer_v1_motion_absolute(m_pointer,
-                                                0,
-                                                static_cast<std::uint32_t>(x),
-                                                static_cast<std::uint32_t>(y),
-                                                screenWidth,
-                                                screenHeight);
-        zwlr_virtual_pointer_v1_frame(m_pointer);
-        wl_display_roundtrip(m_display);
-    }
-
-private:
-    wl_display* m_display = nullptr;
-    zwlr_virtual_pointer_manager_v1* m_manager = nullptr;
-    zwlr_virtual_pointer_v1* m_pointer = nullptr;
-};
-
 TEST(SwayScreencopy, TheFactoryPicksTheScreenCopy)
 {
     ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "not run in the sway session";
@@ -226,6 +159,59 @@ TEST(SwayScreencopy, TakesAMonitorByNameAndNamesAMissingOne)
     } catch (const engine::Error& error) {
         EXPECT_STREQ(error.what(), "找不到显示器 “HDMI-A-9”");
     }
+}
+
+// Runs swaymsg against the session's sway and returns what it printed.
+std::string swaymsg(const std::string& arguments)
+{
+    const std::string command =
+        "swaymsg -s \"$(ls \"$XDG_RUNTIME_DIR\"/sway-ipc.*.sock | head -1)\" " + arguments;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            out.append(buffer, got);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(SwayScreencopy, FindsAMonitorPluggedInLaterByNameAtItsPlace)
+{
+    const auto grabber = makeGrabber();
+    ASSERT_NE(grabber, nullptr) << "no compositor";
+    grabber->grab();
+
+    // The newest headless output has the highest number.
+    swaymsg("create_output");
+    const std::string outputs = swaymsg("-t get_outputs");
+    const std::regex named(R"rx("name": "(HEADLESS-\d+)")rx");
+    std::string added;
+    for (auto it = std::sregex_iterator(outputs.begin(), outputs.end(), named);
+         it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[1].str() != "HEADLESS-1") {
+            added = (*it)[1].str();
+        }
+    }
+    ASSERT_FALSE(added.empty()) << outputs;
+    swaymsg("output " + added + " resolution 640x480 position 1280 0");
+
+    grabber->select({ ScreenSelection::Kind::Named, added });
+    const GrabbedFrame second = grabber->grab();
+    EXPECT_EQ(second.frame.width, 640);
+    EXPECT_EQ(second.frame.height, 480);
+    EXPECT_EQ(second.rect.x, 1280);
+    EXPECT_EQ(second.rect.y, 0);
+    // The primary monitor is still the one announced first.
+    const ScreenRect primary = grabber->primaryRect();
+    EXPECT_EQ(primary.x, 0);
+    EXPECT_EQ(primary.width, screenWidth);
+
+    // Sway 1.7 cannot take an output away again: the later tests keep to the first one.
+    swaymsg("focus output HEADLESS-1");
 }
 
 TEST(SwayScreencopy, CarriesThePointerWhenAsked)

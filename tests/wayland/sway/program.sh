@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The real program as a user starts it in the sway session (a native Wayland client): with a
 # two-second schedule it files pictures of the screen into its default folder. The first one
-# is checked (size, the screen's colours around the window) and kept as a PNG to look at.
-#   program.sh EXE SESSION_DIR SHOT.png
+# is checked (size, the screen's colours around the window, the pointer that sway-pointer holds
+# in the blue quadrant) and kept as a PNG to look at.
+#   program.sh EXE SESSION_DIR SHOT.png SWAY_POINTER
 set -euo pipefail
 exe=$1
 session=$(readlink -f "$2")
 kept=$3
+pointer_tool=$4
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
 
@@ -20,15 +22,19 @@ printf '[Main]\nInterval=2\nIncludeCur=True\n' >"$work/bin/Config.ini"
 chown -R "$(stat -c %U "$session/home"):" "$work"
 
 pid=""
+pointer=""
 cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    local p
+    for p in $pid $pointer; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 
 today=$(date +%F)
+"$here/../session.sh" run "$session" -- "$pointer_tool" 200 560 60 &
+pointer=$!
 "$here/../session.sh" run "$session" --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" \
     >"$work/log" 2>&1 &
 pid=$!
@@ -62,4 +68,8 @@ close 20 300 "255 128 0"
 close 1260 20 "0 192 64"
 close 20 700 "32 64 255"
 close 1260 700 "255 255 255"
+# The pointer, drawn by the compositor at 200,560, on the blue quadrant.
+pointer_pixels=$(convert "$shot" -crop 20x24+200+560 +repage -fuzz 8% -fill black \
+    -opaque '#2040ff' -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:)
+[ "$pointer_pixels" -gt 20 ] || fail "no pointer at 200,560 ($pointer_pixels pixels differ)"
 echo "PASS: $(basename "$shot") 1280x720, kept as $kept"
