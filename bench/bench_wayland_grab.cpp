@@ -19,6 +19,18 @@
 
 namespace {
 
+// The grabs are timed once the first one has made the buffers.
+void timeGrabs(benchmark::State& state, platform::ScreenGrabber& grabber)
+{
+    engine::FrameView frame = grabber.grab().frame;
+    for (auto _ : state) {
+        frame = grabber.grab().frame;
+        benchmark::DoNotOptimize(frame.data);
+    }
+    state.counters["width"] = frame.width;
+    state.counters["height"] = frame.height;
+}
+
 void BM_ScreencopyGrab(benchmark::State& state)
 {
     auto connection = platform::WaylandConnection::open();
@@ -28,13 +40,7 @@ void BM_ScreencopyGrab(benchmark::State& state)
     }
     platform::ScreencopyScreenGrabber grabber(std::move(connection));
     grabber.embedPointer(state.range(0) != 0);
-    engine::FrameView frame = grabber.grab().frame;
-    for (auto _ : state) {
-        frame = grabber.grab().frame;
-        benchmark::DoNotOptimize(frame.data);
-    }
-    state.counters["width"] = frame.width;
-    state.counters["height"] = frame.height;
+    timeGrabs(state, grabber);
     state.counters["buffers_made"] = grabber.buffersMade();
 }
 
@@ -61,13 +67,7 @@ void BM_X11SharedMemoryGrab(benchmark::State& state)
         return;
     }
     platform::X11ScreenGrabber grabber(display);
-    engine::FrameView frame = grabber.grab().frame;
-    for (auto _ : state) {
-        frame = grabber.grab().frame;
-        benchmark::DoNotOptimize(frame.data);
-    }
-    state.counters["width"] = frame.width;
-    state.counters["height"] = frame.height;
+    timeGrabs(state, grabber);
 }
 
 BENCHMARK(BM_ScreencopyGrab)
