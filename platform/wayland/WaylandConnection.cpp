@@ -128,8 +128,6 @@ std::unique_ptr<WaylandConnection> WaylandConnection::open(const char* socket)
     }
     std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
     try {
-        // The globals, then what the monitors say about themselves.
-        connection->sync();
         connection->sync();
     } catch (const engine::Error&) {
         return nullptr;
@@ -191,6 +189,7 @@ void WaylandConnection::addGlobal(std::uint32_t name, const char* interface, std
         wl_output_add_listener(output->output, &outputListener, output.get());
         describeOutput(*output);
         m_outputs.push_back(std::move(output));
+        ++m_outputsAdded;
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && m_shm == nullptr) {
         m_shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
@@ -200,6 +199,7 @@ void WaylandConnection::addGlobal(std::uint32_t name, const char* interface, std
         for (const auto& output : m_outputs) {
             describeOutput(*output);
         }
+        ++m_outputsAdded;
     } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 &&
                m_screencopy == nullptr) {
         m_screencopyVersion = std::min(version, 3U);
@@ -232,6 +232,17 @@ void WaylandConnection::removeGlobal(std::uint32_t name)
 }
 
 void WaylandConnection::sync()
+{
+    // A monitor announced during the round trip describes itself (name, place) only in answer
+    // to the requests made on it then: one more round trip brings that in.
+    const std::size_t added = m_outputsAdded;
+    roundTrip();
+    if (m_outputsAdded != added) {
+        roundTrip();
+    }
+}
+
+void WaylandConnection::roundTrip()
 {
     bool done = false;
     static const wl_callback_listener listener = {

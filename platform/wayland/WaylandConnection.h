@@ -3,6 +3,7 @@
 #include "platform/ScreenGrabber.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,7 +65,8 @@ public:
     // show up after the next sync().
     const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return m_outputs; }
 
-    // A round trip: afterwards every event the compositor sent before it has been handled.
+    // Round trips until every event the compositor sent before has been handled, including
+    // what newly announced monitors say about themselves.
     void sync();
     // Handles events until done() holds. False when the time ran out first.
     bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -85,6 +87,7 @@ private:
     void addGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
     void removeGlobal(std::uint32_t global);
     void describeOutput(WaylandOutput& output);
+    void roundTrip();
     [[noreturn]] void fail();
 
     wl_display* m_display = nullptr;
@@ -94,6 +97,8 @@ private:
     zwlr_screencopy_manager_v1* m_screencopy = nullptr;
     std::uint32_t m_screencopyVersion = 0;
     std::vector<std::unique_ptr<WaylandOutput>> m_outputs;
+    // Counts monitors (and the xdg-output manager) as they are announced.
+    std::size_t m_outputsAdded = 0;
 };
 
 } // namespace platform
