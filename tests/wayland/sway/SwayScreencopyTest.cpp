@@ -197,7 +197,9 @@ TEST(SwayScreencopy, FindsAMonitorPluggedInLaterByNameAtItsPlace)
         }
     }
     ASSERT_FALSE(added.empty()) << outputs;
-    swaymsg("output " + added + " resolution 640x480 position 1280 0");
+    // At scale 2 its picture has the mode's 640×480 pixels; its place and logical size are
+    // in the desktop's coordinates.
+    swaymsg("output " + added + " resolution 640x480 position 1280 0 scale 2");
 
     grabber->select({ ScreenSelection::Kind::Named, added });
     const GrabbedFrame second = grabber->grab();
@@ -205,6 +207,13 @@ TEST(SwayScreencopy, FindsAMonitorPluggedInLaterByNameAtItsPlace)
     EXPECT_EQ(second.frame.height, 480);
     EXPECT_EQ(second.rect.x, 1280);
     EXPECT_EQ(second.rect.y, 0);
+    EXPECT_EQ(second.rect.width, 640);
+    const auto layout = WaylandConnection::open();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->outputs().size(), 2U);
+    EXPECT_EQ(layout->outputs()[1]->name, added);
+    EXPECT_EQ(layout->outputs()[1]->logical.width, 320);
+    EXPECT_EQ(layout->outputs()[1]->logical.height, 240);
     // The primary monitor is still the one announced first.
     const ScreenRect primary = grabber->primaryRect();
     EXPECT_EQ(primary.x, 0);
