@@ -12,12 +12,15 @@
 #include <wayland-client.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -279,6 +282,38 @@ TEST(SwayScreencopy, AsksForThePointerOnlyWhenWanted)
         }
     }
     EXPECT_EQ(flags, "010");
+}
+
+// A sway of its own, ended while the grabber is connected: the next grab fails in words
+// instead of waiting or crashing.
+TEST(SwayScreencopy, ACompositorThatWentAwayFailsTheGrabInWords)
+{
+    const std::string dir = "/tmp/dravin-sway-gone-" + std::to_string(getpid());
+    const std::string fixture = DRAVIN_SWAY_SESSION;
+    ASSERT_EQ(std::system((fixture + " start " + dir + " >/dev/null").c_str()), 0);
+    std::string runtime;
+    std::getline(std::ifstream(dir + "/runtime"), runtime);
+    auto connection = WaylandConnection::open((runtime + "/wayland-1").c_str());
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known =
+        connection &&
+        getsockopt(
+            wl_display_get_fd(connection->display()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (known) {
+        ScreencopyScreenGrabber grabber(std::move(connection));
+        EXPECT_EQ(grabber.grab().frame.width, screenWidth);
+        kill(peer.pid, SIGTERM);
+        try {
+            grabber.grab();
+            ADD_FAILURE() << "a grab without a compositor succeeded";
+        } catch (const engine::Error& error) {
+            EXPECT_STREQ(error.what(), "与 Wayland 合成器的连接已断开，无法读取屏幕");
+        }
+    }
+    std::system((fixture + " stop " + dir + " >/dev/null").c_str());
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(known) << "no connection to the second sway";
 }
 
 } // namespace
