@@ -1,8 +1,13 @@
-# Linux back ends of the platform layer: X11 for the screen and hotkeys, XDG for autostart,
-# glibc for the rest.
+# Linux back ends of the platform layer: Wayland or X11 for the screen and hotkeys (chosen at
+# start), XDG for autostart, glibc for the rest.
 file(GLOB _os_sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp ${PROJECT_SOURCE_DIR}/platform/x11/*.h
     ${PROJECT_SOURCE_DIR}/platform/xdg/*.cpp ${PROJECT_SOURCE_DIR}/platform/xdg/*.h
     ${PROJECT_SOURCE_DIR}/platform/linux/*.cpp ${PROJECT_SOURCE_DIR}/platform/linux/*.h)
 target_sources(dravin_platform PRIVATE ${_os_sources})
 target_link_libraries(dravin_platform PRIVATE X11::X11 X11::Xext X11::Xfixes X11::Xrandr)
+
+# The factory picks the Wayland back end in a Wayland session; the two libraries refer to each
+# other, which CMake allows for static libraries.
+add_subdirectory(${PROJECT_SOURCE_DIR}/platform/wayland ${PROJECT_BINARY_DIR}/platform/wayland)
+target_link_libraries(dravin_platform PRIVATE dravin::platform_wayland)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package Dravin needs to build, run and test on Linux.
+# Installs every Debian package Dravin needs to build, run and test on Linux, then runs each
+# scripts/deps/*.sh in name order (one per set of run-time packages, e.g. a test desktop).
 # Idempotent: prints nothing and touches nothing when all packages are present.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
     xvfb xauth x11-utils xdotool imagemagick
     fonts-noto-cjk fonts-dejavu-core
+    libwayland-dev wayland-protocols libpipewire-0.3-dev qt6-wayland
     clang-format
     jpeginfo
     desktop-file-utils appstream lintian trayer
@@ -23,15 +25,18 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        SUDO="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+for script in "$(dirname "$0")"/deps/*.sh; do
+    [ -e "$script" ] || continue
+    bash "$script"
+done

@@ -6,5 +6,7 @@ if [ -f "$display_file" ]; then
     export DISPLAY
     DISPLAY=$(cat "$display_file")
     export QT_QPA_PLATFORM=xcb
+    # Run from a Wayland desktop, the program and the platform factory would take that instead.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 fi
 exec "$@"

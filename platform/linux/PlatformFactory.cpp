@@ -2,10 +2,13 @@
 
 #include "MallocTrimmer.h"
 #include "platform/NullServices.h"
+#include "platform/wayland/WaylandServices.h"
 #include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/xdg/XdgAutostart.h"
+
+#include <cstdlib>
 
 namespace platform {
 
@@ -14,6 +17,12 @@ PlatformServices createPlatformServices()
     PlatformServices services;
     services.autostart = std::make_unique<XdgAutostart>();
     services.trimmer = std::make_unique<MallocTrimmer>();
+
+    // The rule is described in WaylandServices.h.
+    if (isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")) &&
+        addWaylandServices(services)) {
+        return services;
+    }
 
     // The grabber and the pointer share one connection; the hotkeys need their own, whose
     // socket the event loop watches.

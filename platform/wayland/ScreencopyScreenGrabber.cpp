@@ -1,0 +1,274 @@
+#include "ScreencopyScreenGrabber.h"
+
+#include "engine/Error.h"
+
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+const char* const grabFailed = "无法读取屏幕";
+const char* const grabRefused = "Wayland 合成器未能复制屏幕画面";
+const char* const grabTimedOut = "等待 Wayland 合成器复制屏幕画面超时";
+
+// What the compositor says about one copy, filled by the frame's events.
+struct CopyState
+{
+    bool shmOffered = false;
+    std::uint32_t format = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t stride = 0;
+    std::uint32_t flags = 0;
+    bool buffersListed = false;
+    bool ready = false;
+    bool failed = false;
+};
+
+void onBuffer(void* data,
+              zwlr_screencopy_frame_v1*,
+              std::uint32_t format,
+              std::uint32_t width,
+              std::uint32_t height,
+              std::uint32_t stride)
+{
+    auto* state = static_cast<CopyState*>(data);
+    state->shmOffered = true;
+    state->format = format;
+    state->width = width;
+    state->height = height;
+    state->stride = stride;
+}
+
+void onFlags(void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags)
+{
+    static_cast<CopyState*>(data)->flags = flags;
+}
+
+void onReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t)
+{
+    static_cast<CopyState*>(data)->ready = true;
+}
+
+void onFailed(void* data, zwlr_screencopy_frame_v1*)
+{
+    static_cast<CopyState*>(data)->failed = true;
+}
+
+void onDamage(void*,
+              zwlr_screencopy_frame_v1*,
+              std::uint32_t,
+              std::uint32_t,
+              std::uint32_t,
+              std::uint32_t)
+{}
+
+void onDmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {}
+
+void onBufferDone(void* data, zwlr_screencopy_frame_v1*)
+{
+    static_cast<CopyState*>(data)->buffersListed = true;
+}
+
+const zwlr_screencopy_frame_v1_listener frameListener = {
+    onBuffer, onFlags, onReady, onFailed, onDamage, onDmabuf, onBufferDone,
+};
+
+// Destroys the frame object however the grab ends.
+struct FrameGuard
+{
+    zwlr_screencopy_frame_v1* frame;
+    ~FrameGuard() { zwlr_screencopy_frame_v1_destroy(frame); }
+};
+
+} // namespace
+
+bool toBgrxInPlace(std::uint8_t* data,
+                   int width,
+                   int height,
+                   std::size_t stride,
+                   std::uint32_t format,
+                   bool yInvert,
+                   std::vector<std::uint8_t>& row)
+{
+    const bool swapRedBlue = format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
+    if (!swapRedBlue && format != WL_SHM_FORMAT_XRGB8888 && format != WL_SHM_FORMAT_ARGB8888) {
+        return false;
+    }
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    if (yInvert) {
+        if (row.size() < rowBytes) {
+            row.resize(rowBytes);
+        }
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            std::uint8_t* a = data + static_cast<std::size_t>(top) * stride;
+            std::uint8_t* b = data + static_cast<std::size_t>(bottom) * stride;
+            std::memcpy(row.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, row.data(), rowBytes);
+        }
+    }
+    if (swapRedBlue) {
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* p = data + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < width; ++x, p += 4) {
+                std::swap(p[0], p[2]);
+            }
+        }
+    }
+    return true;
+}
+
+ScreencopyScreenGrabber::ScreencopyScreenGrabber(std::unique_ptr<WaylandConnection> connection)
+    : m_connection(std::move(connection))
+{}
+
+ScreencopyScreenGrabber::~ScreencopyScreenGrabber()
+{
+    dropBuffer();
+}
+
+bool ScreencopyScreenGrabber::embedPointer(bool wanted)
+{
+    m_overlayCursor = wanted;
+    return true;
+}
+
+ScreenRect ScreencopyScreenGrabber::primaryRect()
+{
+    try {
+        m_connection->sync();
+    } catch (const engine::Error&) {
+        return {};
+    }
+    const auto& outputs = m_connection->outputs();
+    return outputs.empty() ? ScreenRect{} : outputs.front()->logical;
+}
+
+const WaylandOutput& ScreencopyScreenGrabber::selectedOutput()
+{
+    const auto& outputs = m_connection->outputs();
+    if (m_selection.kind == ScreenSelection::Kind::Named) {
+        for (const auto& output : outputs) {
+            if (output->name == m_selection.monitor) {
+                return *output;
+            }
+        }
+        throw engine::Error("找不到显示器 “" + m_selection.monitor + "”");
+    }
+    if (outputs.empty()) {
+        throw engine::Error(grabFailed);
+    }
+    return *outputs.front();
+}
+
+GrabbedFrame ScreencopyScreenGrabber::grab()
+{
+    // Brings the monitor list up to date as well.
+    m_connection->sync();
+    // Copied: the monitor may go away while the events below are handled.
+    const ScreenRect place = selectedOutput().logical;
+
+    CopyState state;
+    const FrameGuard frame{ zwlr_screencopy_manager_v1_capture_output(
+        m_connection->screencopy(), m_overlayCursor ? 1 : 0, selectedOutput().output) };
+    zwlr_screencopy_frame_v1_add_listener(frame.frame, &frameListener, &state);
+    // Version 3 lists every buffer kind and then says so; before that the one shared-memory
+    // buffer is all there is.
+    const bool listsBuffers = m_connection->screencopyVersion() >= 3;
+    if (!m_connection->dispatchUntil(
+            [&] { return state.failed || (listsBuffers ? state.buffersListed : state.shmOffered); },
+            WaylandConnection::timeout)) {
+        throw engine::Error(grabTimedOut);
+    }
+    if (state.failed || !state.shmOffered || state.width == 0 || state.height == 0) {
+        throw engine::Error(grabRefused);
+    }
+    const int width = static_cast<int>(state.width);
+    const int height = static_cast<int>(state.height);
+    if (m_buffer.buffer == nullptr || m_buffer.format != state.format || m_buffer.width != width ||
+        m_buffer.height != height || m_buffer.stride != state.stride) {
+        makeBuffer(state.format, width, height, state.stride);
+    }
+
+    zwlr_screencopy_frame_v1_copy(frame.frame, m_buffer.buffer);
+    if (!m_connection->dispatchUntil([&] { return state.ready || state.failed; },
+                                     WaylandConnection::timeout)) {
+        throw engine::Error(grabTimedOut);
+    }
+    if (state.failed) {
+        throw engine::Error(grabRefused);
+    }
+    const bool yInvert = (state.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+    if (!toBgrxInPlace(
+            m_buffer.data, width, height, m_buffer.stride, state.format, yInvert, m_row)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08x", state.format);
+        throw engine::Error(std::string("无法读取屏幕：不支持的像素格式 ") + code);
+    }
+    return { { m_buffer.data, width, height, m_buffer.stride },
+             { place.x, place.y, width, height } };
+}
+
+void ScreencopyScreenGrabber::makeBuffer(std::uint32_t format,
+                                         int width,
+                                         int height,
+                                         std::size_t stride)
+{
+    dropBuffer();
+    const std::size_t size = stride * static_cast<std::size_t>(height);
+    const int fd = memfd_create("dravin-screencopy", MFD_CLOEXEC);
+    if (fd < 0) {
+        throw engine::Error(grabFailed);
+    }
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        throw engine::Error(grabFailed);
+    }
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) {
+        close(fd);
+        throw engine::Error(grabFailed);
+    }
+    m_buffer.fd = fd;
+    m_buffer.data = static_cast<std::uint8_t*>(data);
+    m_buffer.size = size;
+    m_buffer.pool = wl_shm_create_pool(m_connection->shm(), fd, static_cast<std::int32_t>(size));
+    m_buffer.buffer = wl_shm_pool_create_buffer(
+        m_buffer.pool, 0, width, height, static_cast<std::int32_t>(stride), format);
+    m_buffer.format = format;
+    m_buffer.width = width;
+    m_buffer.height = height;
+    m_buffer.stride = stride;
+    ++m_buffersMade;
+}
+
+void ScreencopyScreenGrabber::dropBuffer()
+{
+    if (m_buffer.buffer != nullptr) {
+        wl_buffer_destroy(m_buffer.buffer);
+    }
+    if (m_buffer.pool != nullptr) {
+        wl_shm_pool_destroy(m_buffer.pool);
+    }
+    if (m_buffer.data != nullptr) {
+        munmap(m_buffer.data, m_buffer.size);
+    }
+    if (m_buffer.fd >= 0) {
+        close(m_buffer.fd);
+    }
+    m_buffer = Buffer{};
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#include "WaylandServices.h"
+
+#include "ScreencopyScreenGrabber.h"
+#include "WaylandConnection.h"
+#include "engine/Error.h"
+#include "platform/NullServices.h"
+
+#include <string_view>
+
+namespace platform {
+
+bool isWaylandSession(const char* waylandDisplay, const char* sessionType)
+{
+    return (waylandDisplay != nullptr && *waylandDisplay != '\0') ||
+           (sessionType != nullptr && std::string_view(sessionType) == "wayland");
+}
+
+bool addWaylandServices(PlatformServices& services)
+{
+    std::unique_ptr<WaylandConnection> connection = WaylandConnection::open();
+    if (!connection) {
+        return false;
+    }
+    if (connection->screencopy() != nullptr && connection->shm() != nullptr) {
+        services.grabber = std::make_unique<ScreencopyScreenGrabber>(std::move(connection));
+        services.cursor = std::make_unique<NullCursorSource>();
+    } else {
+        connection.reset();
+        services.grabber = makePortalScreenGrabber(services.cursor);
+        if (!services.grabber) {
+            services.grabber = std::make_unique<UnreadableScreenGrabber>();
+        }
+        if (!services.cursor) {
+            services.cursor = std::make_unique<NullCursorSource>();
+        }
+    }
+    services.hotkeys = makeWaylandHotkeys();
+    if (!services.hotkeys) {
+        services.hotkeys = std::make_unique<NullGlobalHotkeys>();
+    }
+    return true;
+}
+
+GrabbedFrame UnreadableScreenGrabber::grab()
+{
+    throw engine::Error("无法读取屏幕：此 Wayland 桌面既不提供 wlroots 截屏接口，"
+                        "也不提供屏幕录制门户（xdg-desktop-portal ScreenCast）");
+}
+
+} // namespace platform

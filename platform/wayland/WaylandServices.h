@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/PlatformFactory.h"
+
+#include <memory>
+
+namespace platform {
+
+// How the screen and the hotkeys are served in a Wayland session.
+//
+// The session is a Wayland one when WAYLAND_DISPLAY is set (not empty) or XDG_SESSION_TYPE is
+// "wayland"; otherwise the X11 back end serves it. In a Wayland session:
+//   - screen: the wlroots screen copy when the compositor offers zwlr_screencopy_manager_v1
+//     (sway, Hyprland, river …; the compositor draws the pointer, so the CursorSource is a Null
+//     one); otherwise the desktop portal's screen cast (makePortalScreenGrabber()); when that
+//     is not there either, a grabber whose every grab fails saying so.
+//   - hotkeys: makeWaylandHotkeys().
+// When no compositor answers at all (a stale WAYLAND_DISPLAY), the X11 back end takes over.
+bool isWaylandSession(const char* waylandDisplay, const char* sessionType);
+
+// Fills the grabber, the pointer and the hotkeys of `services` for a Wayland session. False,
+// leaving them empty, when no compositor answers.
+bool addWaylandServices(PlatformServices& services);
+
+// The portal route: a grabber reading monitor frames of the desktop portal's ScreenCast
+// session, and when the stream carries the pointer's position and picture, a CursorSource
+// for it (left empty otherwise). Null when the desktop has no ScreenCast portal.
+std::unique_ptr<ScreenGrabber> makePortalScreenGrabber(std::unique_ptr<CursorSource>& cursor);
+
+// The hotkeys in a Wayland session; never null.
+std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys();
+
+// The grab of a Wayland desktop that offers no way to read the screen.
+class UnreadableScreenGrabber : public ScreenGrabber
+{
+public:
+    ScreenRect primaryRect() override { return {}; }
+    // Always throws engine::Error naming the missing services.
+    GrabbedFrame grab() override;
+};
+
+} // namespace platform
