@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libpipewire-0.3-dev
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
     xvfb xauth x11-utils xdotool imagemagick
     fonts-noto-cjk fonts-dejavu-core
@@ -21,6 +21,11 @@ for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
         missing+=("$p")
     fi
+done
+
+# The desktop sessions the Wayland tests start, each with its own packages.
+for deps in "$(dirname "$0")"/deps/*.sh; do
+    if [ -x "$deps" ]; then "$deps"; fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
