@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-    mutter xdg-desktop-portal xdg-desktop-portal-gnome
-    pipewire wireplumber dbus
+    mutter xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk
+    pipewire wireplumber dbus libglib2.0-bin
 )
 
 missing=()

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> copyOf(const engine::FrameView& f)
     std::vector<std::uint8_t> out(static_cast<std::size_t>(f.width) * 4 *
                                   static_cast<std::size_t>(f.height));
     for (int y = 0; y < f.height; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) * 4,
+        std::memcpy(out.data() +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) * 4,
                     f.row(y),
                     static_cast<std::size_t>(f.width) * 4);
     return out;
@@ -47,7 +48,8 @@ int differing(const std::vector<std::uint8_t>& a,
     int n = 0;
     for (int y = std::max(y0, 0); y < std::min(y0 + h, Height); ++y) {
         for (int x = std::max(x0, 0); x < std::min(x0 + w, Width); ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)) * 4;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)) * 4;
             if (std::memcmp(&a[at], &b[at], 3) != 0)
                 ++n;
         }
@@ -142,8 +144,8 @@ TEST_F(PortalGnome, PointerMetadataGivesWhereTheCompositorPutsIt)
     for (const auto& [x, y] : { std::pair{ 500, 300 }, std::pair{ 700, 400 } }) {
         ASSERT_TRUE(pointer.moveTo(x, y));
         engine::CursorImage image;
-        const bool there = pumpUntil(
-            [&] { return cursor->current(image) && image.x == x && image.y == y; }, 3s);
+        const bool there =
+            pumpUntil([&] { return cursor->current(image) && image.x == x && image.y == y; }, 3s);
         EXPECT_TRUE(there) << "pointer at " << image.x << "," << image.y << ", expected " << x
                            << "," << y;
         ASSERT_GT(image.width, 0);

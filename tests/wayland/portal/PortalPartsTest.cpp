@@ -33,7 +33,8 @@ TEST(PortalFrames, EveryOfferedFormatConvertsToBgrx)
         constexpr std::size_t stride = 12; // two pixels and 4 bytes of padding
         std::uint8_t src[stride * 2] = {};
         for (int i = 0; i < 4; ++i) {
-            std::uint8_t* p = src + static_cast<std::size_t>(i / 2) * stride + static_cast<std::size_t>(i % 2) * 4;
+            std::uint8_t* p = src + static_cast<std::size_t>(i / 2) * stride +
+                              static_cast<std::size_t>(i % 2) * 4;
             p[c.b] = static_cast<std::uint8_t>(10 + i);
             p[c.g] = static_cast<std::uint8_t>(20 + i);
             p[c.r] = static_cast<std::uint8_t>(30 + i);
