@@ -100,7 +100,13 @@ void PortalScreenCast::start()
     closeSession();
     m_state = State::Starting;
     m_failure.clear();
-    readCursorModes(++m_generation);
+    ++m_generation;
+    // A call on a connection that is not there would never be answered.
+    if (!m_bus.isConnected()) {
+        fail("无法连接 D-Bus 会话总线，桌面门户（xdg-desktop-portal）不可用");
+        return;
+    }
+    readCursorModes(m_generation);
 }
 
 void PortalScreenCast::restart()

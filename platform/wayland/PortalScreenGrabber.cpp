@@ -38,12 +38,13 @@ GrabbedFrame PortalScreenGrabber::grab()
     PortalScreenCast& cast = *m_cast;
     switch (cast.state()) {
         case PortalScreenCast::State::Idle:
-            cast.start();
-            throw engine::Error(NotReady);
         case PortalScreenCast::State::Failed: {
-            const std::string why = cast.failure();
+            // Asks again; a start that fails at once (no session bus) says why right away.
+            std::string why = cast.failure();
             cast.start();
-            throw engine::Error(why);
+            if (why.empty())
+                why = cast.failure();
+            throw engine::Error(why.empty() ? NotReady : why);
         }
         case PortalScreenCast::State::Starting:
             throw engine::Error(NotReady);

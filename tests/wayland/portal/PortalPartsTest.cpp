@@ -1,6 +1,11 @@
+#include "engine/Error.h"
 #include "fakes/TempDir.h"
 #include "platform/wayland/PipeWireFormats.h"
+#include "platform/wayland/PortalScreenCast.h"
+#include "platform/wayland/PortalScreenGrabber.h"
 #include "platform/wayland/RestoreToken.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <spa/param/video/raw.h>
@@ -100,6 +105,42 @@ TEST(PortalGrant, TokenFileRoundTripAndRejectsAnythingElse)
     }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "tok\r\n";
     EXPECT_EQ(platform::readRestoreToken(file), "tok");
+}
+
+} // namespace
+
+namespace {
+
+// Without a session bus every grab fails with the reason, and each failed grab asks again,
+// so a bus and portal that come up later are found.
+TEST(PortalSession, NoBusFailsEachGrabWithTheReasonAndTriesAgain)
+{
+    int argc = 1;
+    char name[] = "portal-test";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    fakes::TempDir dir;
+    platform::PortalOptions options;
+    options.tokenFile = dir.path() / "token";
+    auto cast = std::make_shared<platform::PortalScreenCast>(
+        options,
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=") +
+                                          QString::fromStdString((dir.path() / "no-bus").string()),
+                                      QStringLiteral("no-bus")));
+    platform::PortalScreenGrabber grabber(cast);
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const unsigned sessions = cast->generation();
+        try {
+            grabber.grab();
+            ADD_FAILURE() << "a grab without a portal returned a picture";
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("桌面门户"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(cast->generation(), sessions + 1);
+        EXPECT_EQ(cast->state(), platform::PortalScreenCast::State::Failed);
+    }
+    EXPECT_FALSE(std::filesystem::exists(options.tokenFile));
 }
 
 } // namespace
