@@ -3,8 +3,8 @@
 # Runs PROGRAM inside a headless GNOME Wayland session made for it alone and tears the session
 # down again: a private session bus, PipeWire, WirePlumber, mutter with one 1280 × 720 virtual
 # monitor, and the desktop portal with its GNOME back end (started by the bus on demand).
-# Everything runs as an unprivileged user (mutter and dbus-daemon want a passwd entry; root is
-# switched away from), with its own XDG_RUNTIME_DIR and HOME.
+# Everything runs with its own XDG_RUNTIME_DIR and HOME; started as root, as an unprivileged
+# user (DRAVIN_SESSION_USER, default nobody: dbus-daemon wants a passwd entry).
 #
 # Before PROGRAM starts, the permission store gets a screen-cast grant for mutter's monitor, as
 # if a user had once picked it and ticked "remember": its restore token is written where the
@@ -12,8 +12,15 @@
 set -u
 
 program=("$@")
-user=${DRAVIN_SESSION_USER:-nobody}
-group=$(id -gn "$user")
+if [ "$(id -u)" = 0 ]; then
+    user=${DRAVIN_SESSION_USER:-nobody}
+    group=$(id -gn "$user")
+    switch=(setpriv --reuid="$user" --regid="$group" --clear-groups)
+else
+    user=$(id -un)
+    group=$(id -gn)
+    switch=()
+fi
 width=1280
 height=720
 dir=$(mktemp -d /tmp/dravin-gnome-XXXXXX)
@@ -22,7 +29,7 @@ pids=()
 
 log() { printf 'run-session: %s\n' "$*" >&2; }
 
-as_user() { setpriv --reuid="$user" --regid="$group" --clear-groups env -i "${session_env[@]}" "$@"; }
+as_user() { "${switch[@]}" env -i "${session_env[@]}" "$@"; }
 
 start() { # start NAME CMD...: in the background, output in NAME.log
     local name=$1
@@ -52,7 +59,7 @@ teardown() {
     # What the bus started on demand (portals, permission store) carries our runtime folder.
     left=()
     for p in $(ps -o pid= -u "$user"); do
-        if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$rt"; then
+        if { tr "\0" "\n" <"/proc/$p/environ"; } 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$rt"; then
             left+=("$p")
         fi
     done
@@ -140,8 +147,7 @@ chown -R "$user:$group" "$dir/home/.config/dravin"
 log "session up in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }') s; monitor $vendor:$product:$serial"
 
 session_env+=(DRAVIN_SEEDED_TOKEN="$token")
-timeout -k 5 100 setpriv --reuid="$user" --regid="$group" --clear-groups \
-    env -i "${session_env[@]}" "${program[@]}"
+timeout -k 5 100 "${switch[@]}" env -i "${session_env[@]}" "${program[@]}"
 rc=$?
 [ $rc != 0 ] && [ "${DRAVIN_KEEP_SESSION:-0}" != 1 ] && tail -5 "$dir"/*.log >&2
 exit $rc
