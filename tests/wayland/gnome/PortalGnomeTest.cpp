@@ -106,6 +106,10 @@ TEST_F(PortalGnome, PictureOfTheMonitorWithRealContentAndNeverABlankBeforeTheFir
         }
     }
     EXPECT_GT(lit, (Width / 16) * (Height / 16) / 2) << "the picture is (nearly) black";
+
+    // At a steady size the next grabs reuse the same buffer.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(grabber->grab().frame.data, grabbed->frame.data);
 }
 
 TEST_F(PortalGnome, GrantIsStoredAndReusedWithoutADialog)
