@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -204,37 +205,62 @@ TEST_F(PortalGnome, EmbeddedPointerFollowsTheCheckBox)
     EXPECT_EQ(differing(withPointer, withoutPointer, 100, 100, 200, 100), 0);
 }
 
-TEST_F(PortalGnome, EndedStreamFailsTheGrabAndTheNextSessionRecovers)
+// The ways a running cast ends: the desktop's side goes away (its portal back end ends, and
+// mutter stops the cast it ran for it), or the portal session is closed.
+void endPortalBackEnd()
 {
-    auto cast = startCast();
-    auto grabber = platform::makePortalScreenGrabber(cast);
-    std::string error;
-    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("GetConnectionUnixProcessID"));
+    ask.setArguments({ QStringLiteral("org.freedesktop.impl.portal.desktop.gnome") });
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask);
+    const uint pid = reply.arguments().value(0).toUInt();
+    ASSERT_GT(pid, 0u) << qPrintable(reply.errorMessage());
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+}
 
-    // The desktop ends the cast (as when the user stops sharing).
+void closePortalSession(const platform::PortalScreenCast& cast)
+{
     QDBusConnection::sessionBus().call(
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                       cast->sessionHandle(),
+                                       cast.sessionHandle(),
                                        QStringLiteral("org.freedesktop.portal.Session"),
                                        QStringLiteral("Close")));
-    std::string failure;
-    const bool failed = pumpUntil(
-        [&] {
-            try {
-                grabber->grab();
-                return false;
-            } catch (const engine::Error& e) {
-                failure = e.what();
-                return true;
-            }
-        },
-        5s);
-    ASSERT_TRUE(failed) << "grabs went on succeeding after the cast ended";
-    EXPECT_NE(failure.find("屏幕录制已中断"), std::string::npos) << failure;
+}
 
-    const auto grabbed = grabWhenReady(*grabber, error, 10s);
-    ASSERT_TRUE(grabbed) << error;
-    EXPECT_EQ(grabbed->frame.width, Width);
+TEST_F(PortalGnome, EndedCastFailsTheGrabAndTheNextSessionRecovers)
+{
+    for (const bool byDesktop : { true, false }) {
+        SCOPED_TRACE(byDesktop ? "stopped by the desktop" : "portal session closed");
+        auto cast = startCast();
+        auto grabber = platform::makePortalScreenGrabber(cast);
+        std::string error;
+        ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+
+        if (byDesktop)
+            endPortalBackEnd();
+        else
+            closePortalSession(*cast);
+        std::string failure;
+        const bool failed = pumpUntil(
+            [&] {
+                try {
+                    grabber->grab();
+                    return false;
+                } catch (const engine::Error& e) {
+                    failure = e.what();
+                    return true;
+                }
+            },
+            5s);
+        ASSERT_TRUE(failed) << "grabs went on succeeding after the cast ended";
+        EXPECT_NE(failure.find("屏幕录制已中断"), std::string::npos) << failure;
+
+        const auto grabbed = grabWhenReady(*grabber, error, 10s);
+        ASSERT_TRUE(grabbed) << error;
+        EXPECT_EQ(grabbed->frame.width, Width);
+    }
 }
 
 } // namespace

@@ -149,5 +149,5 @@ log "session up in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "
 session_env+=(DRAVIN_SEEDED_TOKEN="$token")
 timeout -k 5 100 "${switch[@]}" env -i "${session_env[@]}" "${program[@]}"
 rc=$?
-[ $rc != 0 ] && [ "${DRAVIN_KEEP_SESSION:-0}" != 1 ] && tail -5 "$dir"/*.log >&2
+[ $rc != 0 ] && [ "${DRAVIN_KEEP_SESSION:-0}" != 1 ] && tail -n 5 "$dir"/*.log >&2
 exit $rc
