@@ -1,9 +1,13 @@
 #include "WaylandServices.h"
 
+#include "PortalCapture.h"
 #include "ScreencopyScreenGrabber.h"
 #include "WaylandConnection.h"
 #include "engine/Error.h"
 #include "platform/NullServices.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include <string_view>
 
@@ -26,7 +30,7 @@ bool addWaylandServices(PlatformServices& services)
         services.cursor = std::make_unique<NullCursorSource>();
     } else {
         connection.reset();
-        services.grabber = makePortalScreenGrabber(services.cursor);
+        services.grabber = makePortalRoute(services.cursor);
         if (!services.grabber) {
             services.grabber = std::make_unique<UnreadableScreenGrabber>();
         }
@@ -39,6 +43,24 @@ bool addWaylandServices(PlatformServices& services)
         services.hotkeys = std::make_unique<NullGlobalHotkeys>();
     }
     return true;
+}
+
+std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor)
+{
+    // The portal is started on demand by the bus: it counts when it runs or can be started.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return nullptr;
+    }
+    const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+    if (!bus.interface()->isServiceRegistered(portal).value() &&
+        !(startable.isValid() && startable.value().contains(portal))) {
+        return nullptr;
+    }
+    std::shared_ptr<PortalScreenCast> cast = startPortalScreenCast();
+    cursor = makePortalCursorSource(cast);
+    return makePortalScreenGrabber(std::move(cast));
 }
 
 GrabbedFrame UnreadableScreenGrabber::grab()

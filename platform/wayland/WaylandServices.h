@@ -12,8 +12,8 @@ namespace platform {
 // "wayland"; otherwise the X11 back end serves it. In a Wayland session:
 //   - screen: the wlroots screen copy when the compositor offers zwlr_screencopy_manager_v1
 //     (sway, Hyprland, river …; the compositor draws the pointer, so the CursorSource is a Null
-//     one); otherwise the desktop portal's screen cast (makePortalScreenGrabber()); when that
-//     is not there either, a grabber whose every grab fails saying so.
+//     one); otherwise the desktop portal's screen cast (makePortalRoute()); when that is not
+//     there either, a grabber whose every grab fails saying so.
 //   - hotkeys: makeWaylandHotkeys().
 // When no compositor answers at all (a stale WAYLAND_DISPLAY), the X11 back end takes over.
 bool isWaylandSession(const char* waylandDisplay, const char* sessionType);
@@ -23,9 +23,9 @@ bool isWaylandSession(const char* waylandDisplay, const char* sessionType);
 bool addWaylandServices(PlatformServices& services);
 
 // The portal route: a grabber reading monitor frames of the desktop portal's ScreenCast
-// session, and when the stream carries the pointer's position and picture, a CursorSource
-// for it (left empty otherwise). Null when the desktop has no ScreenCast portal.
-std::unique_ptr<ScreenGrabber> makePortalScreenGrabber(std::unique_ptr<CursorSource>& cursor);
+// session, started here, and the CursorSource of the pointer the stream reports. Null when the
+// session bus has no desktop portal. Needs a QCoreApplication on the calling thread.
+std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor);
 
 // The hotkeys in a Wayland session; never null.
 std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys();

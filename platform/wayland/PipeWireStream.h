@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/CursorImage.h"
+#include "engine/Frame.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A video stream from a PipeWire remote (the file descriptor the screen-cast portal hands out),
+// run by PipeWire's own thread, which sleeps in poll() between frames. The stream stays open;
+// the newest complete frame is held back from the producer until a newer one arrives, so a
+// capture is one copy of it. Pointer metadata, when the producer sends it, is kept alongside.
+class PipeWireStream
+{
+public:
+    enum class Copy
+    {
+        Copied,
+        NoFrameYet,
+        Ended,
+    };
+
+    // Takes over `fd` and connects to `node` on it. Throws engine::Error when PipeWire cannot
+    // be reached over it.
+    PipeWireStream(int fd, std::uint32_t node);
+    ~PipeWireStream();
+    PipeWireStream(const PipeWireStream&) = delete;
+    PipeWireStream& operator=(const PipeWireStream&) = delete;
+
+    // Converts the newest frame into `pixels` as BGRX, resizing it only when the frame size
+    // changed, and points `view` at it. Waits up to `wait` for a first frame.
+    Copy copyNewest(std::vector<std::uint8_t>& pixels,
+                    engine::FrameView& view,
+                    std::chrono::milliseconds wait);
+
+    // When the frame that copyNewest last copied arrived.
+    std::chrono::steady_clock::time_point copiedFrameTime() const;
+
+    // True once the stream has failed or the producer has gone.
+    bool ended() const;
+    std::string endReason() const;
+
+    // The negotiated frame size; 0 × 0 until the producer chose one.
+    int width() const;
+    int height() const;
+
+    // The pointer as the last metadata said: position relative to the frame, hotspot and
+    // premultiplied ARGB picture. False when no metadata came or the pointer is hidden.
+    bool cursor(engine::CursorImage& out) const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace platform

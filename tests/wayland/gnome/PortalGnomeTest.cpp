@@ -1,0 +1,277 @@
+// Runs inside the headless GNOME session of run-session.sh: mutter, the desktop portal and
+// PipeWire, with a screen-cast grant seeded in the permission store and the token file.
+#include "SessionTools.h"
+
+#include "engine/CursorImage.h"
+#include "engine/Error.h"
+#include "platform/wayland/PipeWireStream.h"
+#include "platform/wayland/PortalCapture.h"
+#include "platform/wayland/PortalScreenCast.h"
+#include "platform/wayland/RestoreToken.h"
+
+#include <QDBusMessage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace sessiontest;
+
+namespace {
+
+constexpr int Width = 1280;
+constexpr int Height = 720;
+
+std::vector<std::uint8_t> copyOf(const engine::FrameView& f)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(f.width) * 4 *
+                                  static_cast<std::size_t>(f.height));
+    for (int y = 0; y < f.height; ++y)
+        std::memcpy(out.data() +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) * 4,
+                    f.row(y),
+                    static_cast<std::size_t>(f.width) * 4);
+    return out;
+}
+
+// Pixels that differ between two same-sized BGRX copies inside a box.
+int differing(const std::vector<std::uint8_t>& a,
+              const std::vector<std::uint8_t>& b,
+              int x0,
+              int y0,
+              int w,
+              int h)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, Height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x0 + w, Width); ++x) {
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)) * 4;
+            if (std::memcmp(&a[at], &b[at], 3) != 0)
+                ++n;
+        }
+    }
+    return n;
+}
+
+class PortalGnome : public ::testing::Test
+{
+protected:
+    // A cast whose Start did not answer in time would mean the portal showed a dialog.
+    std::shared_ptr<platform::PortalScreenCast> startCast(platform::PortalOptions options = {})
+    {
+        auto cast = platform::startPortalScreenCast(std::move(options));
+        const bool up = pumpUntil(
+            [&] {
+                return cast->state() == platform::PortalScreenCast::State::Streaming ||
+                       cast->state() == platform::PortalScreenCast::State::Failed;
+            },
+            10s);
+        EXPECT_TRUE(up) << "the portal did not answer within 10 s (a dialog?)";
+        EXPECT_EQ(cast->state(), platform::PortalScreenCast::State::Streaming) << cast->failure();
+        return cast;
+    }
+};
+
+TEST_F(PortalGnome, PictureOfTheMonitorWithRealContentAndNeverABlankBeforeTheFirstFrame)
+{
+    auto cast = platform::startPortalScreenCast();
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    // Nothing has been answered yet: the grab fails with a message, it returns no picture.
+    try {
+        grabber->grab();
+        ADD_FAILURE() << "a grab before the session was up returned a picture";
+    } catch (const engine::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("尚未就绪"), std::string::npos) << e.what();
+    }
+
+    std::string error;
+    const auto grabbed = grabWhenReady(*grabber, error, 10s);
+    ASSERT_TRUE(grabbed) << error;
+    EXPECT_EQ(grabbed->frame.width, Width);
+    EXPECT_EQ(grabbed->frame.height, Height);
+    const platform::ScreenRect rect = grabber->primaryRect();
+    EXPECT_EQ(rect.x, 0);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.width, Width);
+    EXPECT_EQ(rect.height, Height);
+    int lit = 0;
+    for (int y = 0; y < Height; y += 16) {
+        for (int x = 0; x < Width; x += 16) {
+            const std::uint8_t* p = grabbed->frame.row(y) + x * 4;
+            lit += (p[0] > 8 || p[1] > 8 || p[2] > 8) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, (Width / 16) * (Height / 16) / 2) << "the picture is (nearly) black";
+
+    // At a steady size the next grabs reuse the same buffer.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(grabber->grab().frame.data, grabbed->frame.data);
+}
+
+TEST_F(PortalGnome, GrantIsStoredAndReusedWithoutADialog)
+{
+    const std::filesystem::path tokenFile = platform::restoreTokenPath();
+    {
+        auto cast = startCast();
+        ASSERT_EQ(cast->state(), platform::PortalScreenCast::State::Streaming);
+        EXPECT_FALSE(cast->tokenSent().empty());
+    }
+    const std::string stored = platform::readRestoreToken(tokenFile);
+    ASSERT_TRUE(platform::plausibleRestoreToken(stored));
+
+    // A new start, as after a restart of the program: it sends the stored token and streams
+    // without asking (a dialog would keep Start from answering).
+    auto again = startCast();
+    EXPECT_EQ(again->tokenSent(), stored);
+    auto grabber = platform::makePortalScreenGrabber(again);
+    std::string error;
+    EXPECT_TRUE(grabWhenReady(*grabber, error, 5s)) << error;
+    EXPECT_TRUE(platform::plausibleRestoreToken(platform::readRestoreToken(tokenFile)));
+}
+
+TEST_F(PortalGnome, PointerMetadataGivesWhereTheCompositorPutsIt)
+{
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(pointer.moveTo(500, 300));
+    auto cast = startCast();
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    auto cursor = platform::makePortalCursorSource(cast);
+    EXPECT_FALSE(grabber->embedPointer(true)) << "mutter offers metadata; we draw it ourselves";
+    std::string error;
+    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+
+    for (const auto& [x, y] : { std::pair{ 500, 300 }, std::pair{ 700, 400 } }) {
+        ASSERT_TRUE(pointer.moveTo(x, y));
+        engine::CursorImage image;
+        const bool there =
+            pumpUntil([&] { return cursor->current(image) && image.x == x && image.y == y; }, 3s);
+        EXPECT_TRUE(there) << "pointer at " << image.x << "," << image.y << ", expected " << x
+                           << "," << y;
+        ASSERT_GT(image.width, 0);
+        // The visible part of the picture starts at the hotspot (an arrow's tip).
+        int left = image.width, top = image.height;
+        for (int py = 0; py < image.height; ++py) {
+            for (int px = 0; px < image.width; ++px) {
+                if (image.argb[static_cast<std::size_t>(py * image.width + px)] >> 24) {
+                    left = std::min(left, px);
+                    top = std::min(top, py);
+                }
+            }
+        }
+        EXPECT_LE(std::abs(left - image.xhot), 3) << "hotspot " << image.xhot;
+        EXPECT_LE(std::abs(top - image.yhot), 3) << "hotspot " << image.yhot;
+
+        // The frame itself has no pointer; the blend puts it at (x, y).
+        const auto grabbed = grabWhenReady(*grabber, error, 2s);
+        ASSERT_TRUE(grabbed) << error;
+        const std::vector<std::uint8_t> before = copyOf(grabbed->frame);
+        engine::blendCursor(grabbed->frame, image);
+        const std::vector<std::uint8_t> after = copyOf(grabbed->frame);
+        EXPECT_GT(differing(before, after, x, y, 12, 16), 20);
+        EXPECT_EQ(differing(before, after, x - 40, y - 40, 36, 36), 0);
+    }
+}
+
+TEST_F(PortalGnome, EmbeddedPointerFollowsTheCheckBox)
+{
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(pointer.moveTo(500, 300));
+    platform::PortalOptions options;
+    options.pointerAsMetadata = false;
+    auto cast = startCast(options);
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    auto cursor = platform::makePortalCursorSource(cast);
+    ASSERT_TRUE(grabber->embedPointer(true));
+    std::string error;
+    auto with = grabWhenReady(*grabber, error, 10s);
+    ASSERT_TRUE(with) << error;
+    const std::vector<std::uint8_t> withPointer = copyOf(with->frame);
+    engine::CursorImage image;
+    EXPECT_FALSE(cursor->current(image)) << "no metadata in embedded mode";
+
+    // Unticked: the session is opened again without the pointer.
+    EXPECT_FALSE(grabber->embedPointer(false));
+    auto without = grabWhenReady(*grabber, error, 10s);
+    ASSERT_TRUE(without) << error;
+    const std::vector<std::uint8_t> withoutPointer = copyOf(without->frame);
+    EXPECT_GT(differing(withPointer, withoutPointer, 500, 300, 12, 16), 20);
+    EXPECT_EQ(differing(withPointer, withoutPointer, 100, 100, 200, 100), 0);
+}
+
+// The ways a running cast ends: the desktop's side goes away (its portal back end ends, and
+// mutter stops the cast it ran for it), or the portal session is closed.
+void endPortalBackEnd()
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("GetConnectionUnixProcessID"));
+    ask.setArguments({ QStringLiteral("org.freedesktop.impl.portal.desktop.gnome") });
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask);
+    const uint pid = reply.arguments().value(0).toUInt();
+    ASSERT_GT(pid, 0u) << qPrintable(reply.errorMessage());
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+}
+
+void closePortalSession(const platform::PortalScreenCast& cast)
+{
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                       cast.sessionHandle(),
+                                       QStringLiteral("org.freedesktop.portal.Session"),
+                                       QStringLiteral("Close")));
+}
+
+TEST_F(PortalGnome, EndedCastFailsTheGrabAndTheNextSessionRecovers)
+{
+    for (const bool byDesktop : { true, false }) {
+        SCOPED_TRACE(byDesktop ? "stopped by the desktop" : "portal session closed");
+        auto cast = startCast();
+        auto grabber = platform::makePortalScreenGrabber(cast);
+        std::string error;
+        ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+
+        if (byDesktop)
+            endPortalBackEnd();
+        else
+            closePortalSession(*cast);
+        std::string failure;
+        const bool failed = pumpUntil(
+            [&] {
+                try {
+                    grabber->grab();
+                    return false;
+                } catch (const engine::Error& e) {
+                    failure = e.what();
+                    return true;
+                }
+            },
+            5s);
+        ASSERT_TRUE(failed) << "grabs went on succeeding after the cast ended";
+        EXPECT_NE(failure.find("屏幕录制已中断"), std::string::npos) << failure;
+
+        const auto grabbed = grabWhenReady(*grabber, error, 10s);
+        ASSERT_TRUE(grabbed) << error;
+        EXPECT_EQ(grabbed->frame.width, Width);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("DRAVIN_SEEDED_TOKEN")) {
+        std::fprintf(stderr, "run this inside tests/wayland/gnome/run-session.sh\n");
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}

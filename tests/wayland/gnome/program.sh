@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The real program as a user starts it on a GNOME Wayland desktop (a native Wayland client, the
+# screen through the desktop portal with the grant given before): with a two-second schedule it
+# files a picture of the screen into its default folder, at the monitor's size and not black.
+# Runs inside run-session.sh, as the session's user.
+#   run-session.sh program.sh EXE
+set -euo pipefail
+exe=$1
+fail() { echo "FAIL: $*" >&2; [ -f "$HOME/dravin.log" ] && cat "$HOME/dravin.log" >&2; exit 1; }
+
+mkdir -p "$HOME/bin"
+cp "$exe" "$HOME/bin/dravin"
+printf '[Main]\nInterval=2\nIncludeCur=True\n' >"$HOME/bin/Config.ini"
+QT_QPA_PLATFORM=wayland "$HOME/bin/dravin" >"$HOME/dravin.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' EXIT
+
+folder="$HOME/Pictures/$(date +%F)"
+shot=""
+for _ in $(seq 1 200); do
+    shot=$(find "$folder" -name '*.jpg' 2>/dev/null | sort | head -1 || true)
+    [ -n "$shot" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    sleep 0.1
+done
+[ -n "$shot" ] || fail "no picture in $folder after 20 s"
+[[ $(basename "$shot") =~ ^[0-9]{2}：[0-9]{2}：[0-9]{2}\.jpg$ ]] || fail "picture name $(basename "$shot")"
+size=$(identify -format '%wx%h' "$shot")
+[ "$size" = 1280x720 ] || fail "picture size $size"
+# mutter's empty desktop is not black, and the program's own window is on it.
+mean=$(convert "$shot" -colorspace Gray -format '%[fx:int(255*mean)]' info:)
+[ "$mean" -gt 8 ] || fail "the picture is black (mean $mean)"
+if [ -n "${DRAVIN_KEEP_PICTURE:-}" ]; then cp "$shot" "$DRAVIN_KEEP_PICTURE"; fi
+echo "picture $(basename "$shot"): $size, mean grey $mean"
