@@ -854,9 +854,14 @@ void MainLogic::WMHotKey(int functionKey)
         ToggleVisible();
     }
     if (capture == functionKey) {
-        m_state.FPicTime = m_services.clock.now();
-        this->capture(CaptureKind::Hotkey, {});
+        hotkeyCapture();
     }
+}
+
+void MainLogic::hotkeyCapture()
+{
+    m_state.FPicTime = m_services.clock.now();
+    capture(CaptureKind::Hotkey, {});
 }
 
 void MainLogic::ToggleVisible()

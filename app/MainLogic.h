@@ -136,6 +136,9 @@ public:
     void RegisterHotKeyFor(const std::string& name, ControlId edit, ControlId otherEdit);
     void WMHotKey(int functionKey);
     void ToggleVisible();
+    // The capture hotkey's picture: named by the moment asked, not taken when the disk is
+    // below the free-space limit.
+    void hotkeyCapture();
 
     // Folder commands.
     void btnBrowserFolderClick();

@@ -14,6 +14,7 @@ packages=(
     clang-format
     jpeginfo
     desktop-file-utils appstream lintian trayer
+    dbus-daemon dbus-bin
 )
 
 missing=()

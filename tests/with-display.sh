@@ -7,4 +7,7 @@ if [ -f "$display_file" ]; then
     DISPLAY=$(cat "$display_file")
     export QT_QPA_PLATFORM=xcb
 fi
+# The program hands its start to one already running on the session bus: a test must not reach
+# the bus of whoever runs it. A test that wants a bus brings its own.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/dravin-test-no-session-bus"
 exec "$@"
