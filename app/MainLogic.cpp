@@ -404,7 +404,15 @@ void MainLogic::captureWritten(const CapturePipeline::Result& result)
     m_state.FMarkTop = result.mark.top;
     m_state.FPicPath = result.path;
 
-    m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+    // A black picture is saved like any other, but the first of a run of them says why it
+    // may be black instead of claiming success.
+    if (result.black && !m_blackReported) {
+        m_view.setMessage("截屏内容全黑：" + m_services.grabber.blackFrameCause() +
+                          "；图片已保存 (时间: " + time + ")");
+    } else {
+        m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+    }
+    m_blackReported = result.black;
     const std::string folder = result.path.substr(0, result.path.rfind(m_services.separator) + 1);
     if (folder == m_usageFolder) {
         ++m_todayCount;

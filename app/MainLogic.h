@@ -233,6 +233,8 @@ private:
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
     // The function key each registered hotkey holds, by its settings key.
     std::map<std::string, int> m_heldKeys;
+    // A black picture was reported and none but black ones followed.
+    bool m_blackReported = false;
     bool m_errorBoxOpen = false;
     int m_unshownErrors = 0;
     int m_clearMemoryTag = ClearMemoryInterval;
