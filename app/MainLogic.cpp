@@ -408,7 +408,7 @@ void MainLogic::captureWritten(const CapturePipeline::Result& result)
     // may be black instead of claiming success.
     if (result.black && !m_blackReported) {
         m_view.setMessage("截屏内容全黑：" + m_services.grabber.blackFrameCause() +
-                          "；图片已保存 (时间: " + time + ")");
+                          " (时间: " + time + ")");
     } else {
         m_view.setMessage(" 截屏成功 (时间: " + time + ")");
     }
