@@ -831,6 +831,7 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
         return;
     }
     try {
+        bool desktopKeepsKeys = false;
         switch (m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n)) {
             case platform::GlobalHotkeys::Result::Registered:
                 m_heldKeys[name] = n;
@@ -841,11 +842,21 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
                 return;
             case platform::GlobalHotkeys::Result::Failed:
                 throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
+            case platform::GlobalHotkeys::Result::Unsupported:
+                // The key is still stored: it is the one the desktop's own binding should use.
+                desktopKeepsKeys = true;
+                break;
         }
         if (!m_services.settings.WriteIniString(Main, name, std::to_string(n))) {
             throw engine::Error("无法保存设置 " + name);
         }
-        m_view.setMessage("全局热键设置成功！");
+        if (!desktopKeepsKeys) {
+            m_view.setMessage("全局热键设置成功！");
+        } else {
+            // The desktop's own key settings can run the commands (the README shows how); the
+            // message line holds no more than this.
+            m_view.setMessage("桌面不允许全局热键，请绑定 dravin --capture/--toggle");
+        }
     } catch (const std::exception& e) {
         m_view.setMessage(std::string("设置设置失败: ") + "Exception " + e.what());
     }
