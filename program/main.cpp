@@ -17,6 +17,7 @@
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/wayland/PortalGlobalHotkeys.h"
 #include "support/IniHelper.h"
 
 #include <QApplication>
@@ -54,6 +55,11 @@ int main(int argc, char* argv[])
     }
 
     platform::PlatformServices os = platform::createPlatformServices();
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
+        // A Wayland desktop gives no program its keys: they come through its portal.
+        os.hotkeys = std::make_unique<platform::PortalGlobalHotkeys>();
+    }
     platform::QtDesktopOpener opener;
     platform::QtTextPainter painter;
     platform::SystemClock clock;

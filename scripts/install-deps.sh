@@ -24,6 +24,11 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# The Wayland test sessions: each set installs itself, so a failure names what is missing.
+for extra in "$(dirname "$0")"/deps/*.sh; do
+    [ -x "$extra" ] && "$extra"
+done
+
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
