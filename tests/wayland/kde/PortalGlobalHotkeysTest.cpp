@@ -1,6 +1,7 @@
 // The portal's global shortcuts in a real KWin session (run by kde_session.sh): keys pressed
 // through KWin's fake input reach onPressed with the function key they were registered with,
-// and a new key for an id takes over from the old one.
+// and a new key for an id takes over from the old one. On a bus without the portal (run by
+// no_portal.sh, which sets DRAVIN_NO_PORTAL) every key is refused as unsupported.
 #include "platform/wayland/PortalGlobalHotkeys.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -24,9 +26,12 @@ int linuxFunctionKey(int n)
     return n <= 10 ? 58 + n : 87 + (n - 11);
 }
 
+QElapsedTimer pressedAt;
+
 // Presses Ctrl+Fn in the session.
 void pressCtrlF(int n)
 {
+    pressedAt.start();
     const char* tool = std::getenv("DRAVIN_FAKE_KEYS");
     ASSERT_NE(tool, nullptr) << "DRAVIN_FAKE_KEYS names the key tool";
     const std::string command = std::string(tool) + " " + std::to_string(LinuxCtrl) + " " +
@@ -39,18 +44,24 @@ class PortalGlobalHotkeysTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (std::getenv("DRAVIN_NO_PORTAL")) {
+            GTEST_SKIP() << "a bus without the portal";
+        }
         hotkeys.onPressed = [this](int n) { pressed.push_back(n); };
         show = hotkeys.addAtom("HotKeyShow");
         capture = hotkeys.addAtom("HotKeyCapture");
     }
 
-    // The keys reported within `ms` milliseconds (the portal takes some ten).
+    // The keys reported within `ms` milliseconds of the press (the portal takes some ten).
     std::vector<int> pressedWithin(int ms, std::size_t expected)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms && pressed.size() < expected) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (pressedAt.elapsed() < ms && pressed.size() < expected) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (!pressed.empty()) {
+            std::printf("Ctrl+F%d reported %lld ms after the press\n",
+                        pressed.front(),
+                        static_cast<long long>(pressedAt.elapsed()));
         }
         std::vector<int> result;
         result.swap(pressed);
@@ -92,6 +103,17 @@ TEST_F(PortalGlobalHotkeysTest, PressedKeysReachTheirIdsAndANewKeyReplacesTheOld
     hotkeys.unregisterAll();
     pressCtrlF(11);
     EXPECT_EQ(pressedWithin(500, 1), std::vector<int>{});
+}
+
+TEST(PortalGlobalHotkeysWithoutPortalTest, EveryKeyIsUnsupported)
+{
+    if (!std::getenv("DRAVIN_NO_PORTAL")) {
+        GTEST_SKIP() << "the portal is there";
+    }
+    platform::PortalGlobalHotkeys hotkeys;
+    const int id = hotkeys.addAtom("HotKeyCapture");
+    EXPECT_EQ(hotkeys.registerHotkey(id, 4), Result::Unsupported);
+    EXPECT_EQ(hotkeys.registerHotkey(id, 9), Result::Unsupported);
 }
 
 } // namespace
