@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # program.sh DRAVIN, inside kde_session.sh: the real program on KWin takes its keys through the
 # portal. Ctrl+F4, pressed through KWin's fake input, takes a picture named by the press;
-# Ctrl+F3 hides and shows the window; after HotKeyCapture changes to 9, Ctrl+F9 takes the
-# picture and Ctrl+F4 no longer does. The window is on Xwayland (Qt's xcb) so that it can be
-# seen from here, and the picture is Xwayland's screen; the keys are the portal's either way.
+# Ctrl+F3 hides and shows the window; after the capture key is changed to 9 in the window,
+# Ctrl+F9 takes the picture and Ctrl+F4 no longer does, also after a restart. The window is on
+# Xwayland (Qt's xcb) so that it can be seen and typed into from here, and the picture is
+# Xwayland's screen; the keys are the portal's either way.
 set -euo pipefail
 exe=$1
 keys=${DRAVIN_FAKE_KEYS:?DRAVIN_FAKE_KEYS names the key tool}
@@ -79,14 +80,22 @@ within 30 hidden || fail "Ctrl+F3 did not hide the window"
 ctrl_f 3
 within 30 shown || fail "Ctrl+F3 did not show the window again"
 
-# Another capture key: the new one takes pictures, the old one nothing.
-stop
-sed -i 's/^HotKeyCapture=4$/HotKeyCapture=9/' "$ini"
-start
-grep -q '^HotKeyCapture=9$' "$ini" || fail "HotKeyCapture=9 was not kept"
+# Another capture key, typed into its edit on the 全局热键 page (window coordinates of the
+# tab and the edit): the new key takes pictures at once, the old one nothing.
+window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+xdotool mousemove --window "$window" 290 20 click 1
+sleep 0.3
+xdotool mousemove --window "$window" 300 190 click --repeat 3 1
+xdotool type 9
+within 30 grep -q '^HotKeyCapture=9$' "$ini" || fail "the capture key was not changed to 9: $(cat "$ini")"
 capture_with 9
 before=$(count)
 ctrl_f 4
 sleep 1
 [ "$(count)" = "$before" ] || fail "Ctrl+F4 still took a picture after the change"
+
+# The next start binds the stored key.
+stop
+start
+capture_with 9
 echo "PASS"
