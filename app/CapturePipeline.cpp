@@ -1,5 +1,6 @@
 #include "CapturePipeline.h"
 
+#include "engine/BlackFrame.h"
 #include "engine/CursorImage.h"
 #include "engine/FrameFingerprint.h"
 #include "engine/PicturePath.h"
@@ -19,12 +20,15 @@ CapturePipeline::CapturePipeline(platform::ScreenGrabber& grabber,
 {}
 
 std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureRequest& request,
-                                                              engine::FrameView& frame)
+                                                              engine::FrameView& frame,
+                                                              bool& black)
 {
     m_grabber.select(request.screen);
     const bool pointerEmbedded = m_grabber.embedPointer(request.includeCursor);
     const platform::GrabbedFrame grabbed = m_grabber.grab();
     frame = grabbed.frame;
+    // Before the pointer and the watermark, which are never black, are drawn on it.
+    black = engine::looksBlack(frame);
     // Taken before the pointer and the watermark are drawn: the watermark's clock always
     // changes, and the pointer counts only where it is drawn.
     std::uint64_t fingerprint = request.skipUnchanged ? engine::frameFingerprint(frame) : 0;
@@ -71,7 +75,8 @@ std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureReque
 
 CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
                                               const CaptureRequest& request,
-                                              const engine::MarkPoint& mark)
+                                              const engine::MarkPoint& mark,
+                                              bool black)
 {
     platform::ensureFolder(request.folder);
     const std::string name = engine::pictureFileName(request.pictureTime, request.extension);
@@ -80,18 +85,19 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
     // A taken name (the clock went back, another instance) gets a numbered one instead.
     const std::string path = engine::utf8Text(
         platform::writeNewFile(engine::utf8Path(request.folder + name), m_encoded));
-    return { path, mark, false, m_encoded.size() };
+    return { path, mark, false, m_encoded.size(), black };
 }
 
 CapturePipeline::Result CapturePipeline::capture(const CaptureRequest& request)
 {
     engine::FrameView frame;
-    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, frame);
+    bool black = false;
+    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, frame, black);
     if (!mark) {
         return { {}, {}, true, 0 };
     }
     try {
-        return save(frame, request, *mark);
+        return save(frame, request, *mark, black);
     } catch (...) {
         m_lastFingerprint = 0;
         throw;
@@ -101,7 +107,8 @@ CapturePipeline::Result CapturePipeline::capture(const CaptureRequest& request)
 CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request)
 {
     engine::FrameView grabbed;
-    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, grabbed);
+    bool black = false;
+    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, grabbed, black);
     if (!mark) {
         Prepared skipped;
         skipped.skipped = true;
@@ -122,7 +129,7 @@ CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request
     for (int y = 0; y < grabbed.height; ++y) {
         std::memcpy(buffer.data() + row * static_cast<std::size_t>(y), grabbed.row(y), row);
     }
-    return { slot, { buffer.data(), grabbed.width, grabbed.height, row }, *mark, false };
+    return { slot, { buffer.data(), grabbed.width, grabbed.height, row }, *mark, false, black };
 }
 
 CapturePipeline::Result CapturePipeline::write(const Prepared& prepared,
@@ -139,7 +146,7 @@ CapturePipeline::Result CapturePipeline::write(const Prepared& prepared,
         m_slotFreed.notify_one();
     };
     try {
-        Result result = save(prepared.frame, request, prepared.mark);
+        Result result = save(prepared.frame, request, prepared.mark, prepared.black);
         release();
         return result;
     } catch (...) {

@@ -43,6 +43,8 @@ public:
         bool skipped = false;
         // The file's size.
         std::uintmax_t bytes = 0;
+        // The screen came out black (see engine::looksBlack); the picture is written anyway.
+        bool black = false;
     };
 
     // Throws engine::Error with the user-facing message when the screen cannot be read, the
@@ -56,6 +58,7 @@ public:
         engine::MarkPoint mark;
         // The screen had not changed: no buffer is kept and there is nothing to write.
         bool skipped = false;
+        bool black = false;
     };
     // Throws engine::Error when the screen cannot be read (no buffer is kept then).
     Prepared prepare(const CaptureRequest& request);
@@ -64,12 +67,15 @@ public:
     Result write(const Prepared& prepared, const CaptureRequest& request);
 
 private:
-    // Empty when the screen is unchanged and the request says to skip it.
+    // Empty when the screen is unchanged and the request says to skip it. `black` tells
+    // whether the grab was black before anything was drawn on it.
     std::optional<engine::MarkPoint> grabAndDraw(const CaptureRequest& request,
-                                                 engine::FrameView& frame);
+                                                 engine::FrameView& frame,
+                                                 bool& black);
     Result save(const engine::FrameView& frame,
                 const CaptureRequest& request,
-                const engine::MarkPoint& mark);
+                const engine::MarkPoint& mark,
+                bool black);
 
     platform::ScreenGrabber& m_grabber;
     platform::CursorSource& m_cursor;

@@ -404,7 +404,15 @@ void MainLogic::captureWritten(const CapturePipeline::Result& result)
     m_state.FMarkTop = result.mark.top;
     m_state.FPicPath = result.path;
 
-    m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+    // A black picture is saved like any other, but the first of a run of them says why it
+    // may be black instead of claiming success.
+    if (result.black && !m_blackReported) {
+        m_view.setMessage("截屏内容全黑：" + m_services.grabber.blackFrameCause() +
+                          " (时间: " + time + ")");
+    } else {
+        m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+    }
+    m_blackReported = result.black;
     const std::string folder = result.path.substr(0, result.path.rfind(m_services.separator) + 1);
     if (folder == m_usageFolder) {
         ++m_todayCount;
@@ -823,6 +831,7 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
         return;
     }
     try {
+        bool desktopKeepsKeys = false;
         switch (m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n)) {
             case platform::GlobalHotkeys::Result::Registered:
                 m_heldKeys[name] = n;
@@ -833,11 +842,21 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
                 return;
             case platform::GlobalHotkeys::Result::Failed:
                 throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
+            case platform::GlobalHotkeys::Result::Unsupported:
+                // The key is still stored: it is the one the desktop's own binding should use.
+                desktopKeepsKeys = true;
+                break;
         }
         if (!m_services.settings.WriteIniString(Main, name, std::to_string(n))) {
             throw engine::Error("无法保存设置 " + name);
         }
-        m_view.setMessage("全局热键设置成功！");
+        if (!desktopKeepsKeys) {
+            m_view.setMessage("全局热键设置成功！");
+        } else {
+            // The desktop's own key settings can run the commands (the README shows how); the
+            // message line holds no more than this.
+            m_view.setMessage("桌面不允许全局热键，请绑定 dravin --capture/--toggle");
+        }
     } catch (const std::exception& e) {
         m_view.setMessage(std::string("设置设置失败: ") + "Exception " + e.what());
     }
@@ -854,9 +873,14 @@ void MainLogic::WMHotKey(int functionKey)
         ToggleVisible();
     }
     if (capture == functionKey) {
-        m_state.FPicTime = m_services.clock.now();
-        this->capture(CaptureKind::Hotkey, {});
+        hotkeyCapture();
     }
+}
+
+void MainLogic::hotkeyCapture()
+{
+    m_state.FPicTime = m_services.clock.now();
+    capture(CaptureKind::Hotkey, {});
 }
 
 void MainLogic::ToggleVisible()

@@ -136,6 +136,9 @@ public:
     void RegisterHotKeyFor(const std::string& name, ControlId edit, ControlId otherEdit);
     void WMHotKey(int functionKey);
     void ToggleVisible();
+    // The capture hotkey's picture: named by the moment asked, not taken when the disk is
+    // below the free-space limit.
+    void hotkeyCapture();
 
     // Folder commands.
     void btnBrowserFolderClick();
@@ -230,6 +233,8 @@ private:
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
     // The function key each registered hotkey holds, by its settings key.
     std::map<std::string, int> m_heldKeys;
+    // A black picture was reported and none but black ones followed.
+    bool m_blackReported = false;
     bool m_errorBoxOpen = false;
     int m_unshownErrors = 0;
     int m_clearMemoryTag = ClearMemoryInterval;

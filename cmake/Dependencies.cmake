@@ -49,7 +49,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 if(DRAVIN_BUILD_GUI)
-    find_package(Qt6 COMPONENTS Core Gui Widgets Test)
+    find_package(Qt6 COMPONENTS Core DBus Gui Widgets Test)
     if(NOT Qt6_FOUND)
         message(FATAL_ERROR "Qt 6 was not found (qt6-base-dev): ${_dravin_hint}")
     endif()

@@ -14,6 +14,9 @@ public:
         Registered,
         Taken,  // another program holds the combination
         Failed, // the display refused for another reason
+        // The desktop lets no program take global keys; its own key settings can run
+        // `dravin --capture` and `dravin --toggle` instead.
+        Unsupported,
     };
 
     virtual ~GlobalHotkeys() = default;

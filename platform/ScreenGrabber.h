@@ -62,6 +62,8 @@ public:
     }
     // Throws engine::Error also when the selected monitor is not there.
     virtual GrabbedFrame grab() = 0;
+    // The likely reason why a grab came out black, in a dozen characters for the message line.
+    virtual std::string blackFrameCause() const { return "可能已锁屏或截屏被拒"; }
 };
 
 // The current pointer picture and position (in root-window coordinates).

@@ -1,6 +1,8 @@
 // Dravin's entry point and only composition root: it builds the OS adapters, the main window
 // with its logic, the hidden picture viewer and the notification-area icon, then runs the
-// event loop.
+// event loop. `dravin --toggle` and `dravin --capture` (and a plain second start) hand their
+// command to a program already running in the session and end.
+#include "app/FormCommands.h"
 #include "forms/Resources.h"
 #include "forms/TrayIcon.h"
 #include "forms/ufrmBigImg.h"
@@ -14,11 +16,15 @@
 #include "platform/qt/QtSystemColors.h"
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
+#include "platform/qt/SingleInstance.h"
 #include "support/IniHelper.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -29,6 +35,23 @@ int main(int argc, char* argv[])
     forms::initResources();
     // The viewer window must not keep the program alive once the main window is gone.
     QApplication::setQuitOnLastWindowClosed(true);
+
+    // Before anything reads the settings or takes the hotkeys: a program already running
+    // keeps them, and this start only passes its command on.
+    using Command = platform::SingleInstance::Command;
+    const Command command = platform::commandFromArguments(QCoreApplication::arguments());
+    platform::SingleInstance instance;
+    switch (instance.start(command)) {
+        case platform::SingleInstance::Outcome::Handed:
+            return 0;
+        case platform::SingleInstance::Outcome::NoAnswer:
+            std::fputs("Dravin is already running but does not answer on the session bus.\n",
+                       stderr);
+            return 1;
+        case platform::SingleInstance::Outcome::Owner:
+        case platform::SingleInstance::Outcome::NoBus:
+            break;
+    }
 
     platform::PlatformServices os = platform::createPlatformServices();
     platform::QtDesktopOpener opener;
@@ -71,5 +94,25 @@ int main(int argc, char* argv[])
     frmMain.show();
     // Made after the window and so gone before it: the icon drives the window's logic.
     forms::TrayIcon tray(frmMain.logic());
+
+    app::MainLogic& logic = frmMain.logic();
+    const auto carryOut = [&](Command received) {
+        switch (received) {
+            case Command::Raise:
+                frmMain.showAndRaise();
+                break;
+            case Command::Toggle:
+                app::forward(logic, &app::MainLogic::ToggleVisible);
+                break;
+            case Command::Capture:
+                app::forward(logic, &app::MainLogic::hotkeyCapture);
+                break;
+        }
+    };
+    instance.setHandler(carryOut);
+    if (command == Command::Capture) {
+        // The start that was asked for a picture takes it once the window is up.
+        QTimer::singleShot(0, &frmMain, [&] { carryOut(Command::Capture); });
+    }
     return QApplication::exec();
 }

@@ -16,6 +16,7 @@ packages=(
     clang-format
     jpeginfo
     desktop-file-utils appstream lintian trayer
+    dbus-daemon dbus-bin
 )
 
 missing=()

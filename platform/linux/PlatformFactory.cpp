@@ -9,6 +9,7 @@
 #include "platform/xdg/XdgAutostart.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace platform {
 
@@ -18,9 +19,14 @@ PlatformServices createPlatformServices()
     services.autostart = std::make_unique<XdgAutostart>();
     services.trimmer = std::make_unique<MallocTrimmer>();
 
-    // The rule is described in WaylandServices.h.
-    if (isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")) &&
-        addWaylandServices(services)) {
+    // The rule is described in WaylandServices.h. DRAVIN_SCREEN=x11 keeps the screen (and
+    // the pointer) on X11 in a Wayland session, through XWayland, with the hotkeys still from
+    // the desktop: for a desktop that shares its screen with no program.
+    const bool wayland =
+        isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    const char* screenChoice = std::getenv("DRAVIN_SCREEN");
+    const bool x11Screen = screenChoice != nullptr && std::string_view(screenChoice) == "x11";
+    if (wayland && !x11Screen && addWaylandServices(services)) {
         return services;
     }
 
@@ -35,7 +41,9 @@ PlatformServices createPlatformServices()
         services.grabber = std::make_unique<NullScreenGrabber>();
         services.cursor = std::make_unique<NullCursorSource>();
     }
-    if (keys) {
+    if (wayland && x11Screen) {
+        services.hotkeys = makeWaylandHotkeys();
+    } else if (keys) {
         services.hotkeys = std::make_unique<X11GlobalHotkeys>(std::move(keys));
     } else {
         services.hotkeys = std::make_unique<NullGlobalHotkeys>();

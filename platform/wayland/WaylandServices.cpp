@@ -1,6 +1,7 @@
 #include "WaylandServices.h"
 
 #include "PortalCapture.h"
+#include "PortalGlobalHotkeys.h"
 #include "ScreencopyScreenGrabber.h"
 #include "WaylandConnection.h"
 #include "engine/Error.h"
@@ -61,6 +62,12 @@ std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cu
     std::shared_ptr<PortalScreenCast> cast = startPortalScreenCast();
     cursor = makePortalCursorSource(cast);
     return makePortalScreenGrabber(std::move(cast));
+}
+
+// A Wayland desktop gives no program its keys: they come through its portal, where it has one.
+std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys()
+{
+    return std::make_unique<PortalGlobalHotkeys>();
 }
 
 GrabbedFrame UnreadableScreenGrabber::grab()

@@ -195,6 +195,22 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
     EXPECT_EQ(rig.view.errors.size(), 1u);
 }
 
+TEST_F(ActionsTest, DesktopWithoutGlobalKeysNamesTheCommandsToBindAndKeepsTheKeys)
+{
+    rig.hotkeys.unsupported = true;
+    const std::string expected = "桌面不允许全局热键，请绑定 dravin --capture/--toggle";
+    rig.view.texts[ControlId::edtHotKeyCapture] = "9";
+    logic.controlChanged(ControlId::edtHotKeyCapture);
+    EXPECT_EQ(rig.view.message, expected);
+    EXPECT_EQ(stored("HotKeyCapture"), "9");
+    EXPECT_TRUE(rig.view.errors.empty());
+    // The rules still hold: the same key twice is refused before the desktop is asked.
+    rig.view.texts[ControlId::edtHotKeyShow] = "9";
+    logic.controlChanged(ControlId::edtHotKeyShow);
+    EXPECT_EQ(rig.view.message, "两个热键不能相同！");
+    EXPECT_EQ(stored("HotKeyShow"), "3");
+}
+
 TEST_F(ActionsTest, FolderCommands)
 {
     const fs::path pictures = dir.path() / "Pictures";

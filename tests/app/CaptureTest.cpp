@@ -227,6 +227,43 @@ TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
     EXPECT_TRUE(rig.view.shown);
 }
 
+TEST(BlackCaptureTest, FirstOfARunOfBlackPicturesSaysWhyAndAllAreSaved)
+{
+    // Black, black, grey, near black, black: the first of each black run names the likely
+    // cause; every picture is written and no box opens. Written in place and in the background.
+    const std::uint8_t shades[] = { 0, 0, 0x80, 8, 0 };
+    for (const bool background : { false, true }) {
+        const fakes::TempDir dir;
+        fakes::Rig rig{ dir.path() };
+        fakes::QueueDispatcher dispatcher;
+        app::MainServices services = rig.services();
+        if (background) {
+            services.dispatcher = &dispatcher;
+        }
+        app::MainLogic logic{ rig.view, std::move(services) };
+        logic.run([&] { logic.FormCreate(); });
+        rig.view.messageLog.clear();
+        for (const std::uint8_t shade : shades) {
+            rig.grabber.shade = shade;
+            rig.clock.advanceMs(1000);
+            logic.run([&] { logic.hotkeyCapture(); });
+            logic.waitForWrites();
+            dispatcher.runPending();
+        }
+        const std::string black = "截屏内容全黑：" + rig.grabber.blackFrameCause() + " (时间: ";
+        const std::vector<std::string> expected = {
+            black + "14:05:10)", " 截屏成功 (时间: 14:05:11)", " 截屏成功 (时间: 14:05:12)",
+            black + "14:05:13)", " 截屏成功 (时间: 14:05:14)",
+        };
+        EXPECT_EQ(rig.view.messageLog, expected) << "background " << background;
+        EXPECT_TRUE(rig.view.errors.empty()) << "background " << background;
+        for (const char* name : { "14：05：10.jpg", "14：05：11.jpg", "14：05：13.jpg" }) {
+            EXPECT_TRUE(fs::exists(dir.path() / "Pictures" / "2015-12-21" / engine::utf8Path(name)))
+                << name << " background " << background;
+        }
+    }
+}
+
 TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
 {
     // Whatever folder the program was started from, the pictures land in the same place.

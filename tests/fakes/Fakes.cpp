@@ -86,6 +86,9 @@ platform::GlobalHotkeys::Result FakeHotkeys::registerHotkey(int id, int function
     if (failAll) {
         return Result::Failed;
     }
+    if (unsupported) {
+        return Result::Unsupported;
+    }
     if (std::find(takenByOthers.begin(), takenByOthers.end(), functionKey) != takenByOthers.end()) {
         return Result::Taken;
     }

@@ -157,6 +157,8 @@ public:
     std::map<int, int> held; // id → function key
     std::vector<int> takenByOthers;
     bool failAll = false;
+    // A desktop that lets no program take global keys.
+    bool unsupported = false;
 };
 
 class FakeAutostart : public platform::Autostart

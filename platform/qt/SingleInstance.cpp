@@ -1,0 +1,162 @@
+#include "SingleInstance.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+// Long enough for a program busy loading its settings, short enough for a key binding.
+constexpr int CallTimeoutMs = 5000;
+// An owner may go away between the failed claim and the call; then the name is tried again.
+constexpr int Attempts = 3;
+
+const char* methodName(SingleInstance::Command command)
+{
+    switch (command) {
+        case SingleInstance::Command::Toggle:
+            return "Toggle";
+        case SingleInstance::Command::Capture:
+            return "Capture";
+        case SingleInstance::Command::Raise:
+            break;
+    }
+    return "Raise";
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent)
+{}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_registered) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(QString::fromLatin1(ServiceName));
+        bus.unregisterObject(QString::fromLatin1(ObjectPath));
+    }
+}
+
+SingleInstance::Outcome SingleInstance::start(Command command)
+{
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        return Outcome::NoBus;
+    }
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (claim()) {
+            return Outcome::Owner;
+        }
+        switch (hand(command)) {
+            case Handing::Taken:
+                return Outcome::Handed;
+            case Handing::Gone:
+                continue;
+            case Handing::NoAnswer:
+                return Outcome::NoAnswer;
+        }
+    }
+    return Outcome::NoAnswer;
+}
+
+bool SingleInstance::claim()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString path = QString::fromLatin1(ObjectPath);
+    // The object is there before the name, so no caller finds the name without it.
+    if (!bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots)) {
+        return false;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(QString::fromLatin1(ServiceName),
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_registered = true;
+        return true;
+    }
+    bus.unregisterObject(path);
+    return false;
+}
+
+SingleInstance::Handing SingleInstance::hand(Command command)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(ServiceName),
+                                                       QString::fromLatin1(ObjectPath),
+                                                       QString::fromLatin1(ServiceName),
+                                                       QString::fromLatin1(methodName(command)));
+    // Never start the program through bus activation: this start is the program.
+    call.setAutoStartService(false);
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, CallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        return Handing::Taken;
+    }
+    // Only an owner that is gone is worth a second claim; one that did not answer may still
+    // carry the command out, which must not happen twice.
+    const QString error = reply.errorName();
+    const bool gone = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                      error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    return gone ? Handing::Gone : Handing::NoAnswer;
+}
+
+void SingleInstance::setHandler(std::function<void(Command)> handler)
+{
+    m_handler = std::move(handler);
+    std::vector<Command> pending;
+    pending.swap(m_pending);
+    for (const Command command : pending) {
+        m_handler(command);
+    }
+}
+
+void SingleInstance::received(Command command)
+{
+    // The caller gets its answer at once; the command runs from the event loop afterwards, so
+    // a message box it opens never holds the caller up.
+    QMetaObject::invokeMethod(
+        this,
+        [this, command] {
+            if (m_handler) {
+                m_handler(command);
+            } else {
+                m_pending.push_back(command);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SingleInstance::Raise()
+{
+    received(Command::Raise);
+}
+
+void SingleInstance::Toggle()
+{
+    received(Command::Toggle);
+}
+
+void SingleInstance::Capture()
+{
+    received(Command::Capture);
+}
+
+SingleInstance::Command commandFromArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--toggle")) {
+            return SingleInstance::Command::Toggle;
+        }
+        if (argument == QLatin1String("--capture")) {
+            return SingleInstance::Command::Capture;
+        }
+    }
+    return SingleInstance::Command::Raise;
+}
+
+} // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+// One running program per session bus. The first start owns the name io.dravin.Dravin and
+// takes commands on /io/dravin/Dravin (interface io.dravin.Dravin: Raise, Toggle, Capture);
+// a later start hands its command to that owner and ends. The desktop's own key bindings run
+// `dravin --capture` / `dravin --toggle` this way. Without a session bus every start runs on
+// its own, as it always did.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.dravin.Dravin")
+
+public:
+    enum class Command
+    {
+        Raise,
+        Toggle,
+        Capture,
+    };
+
+    enum class Outcome
+    {
+        // There is no session bus: this start runs on its own.
+        NoBus,
+        // This start owns the name and takes the commands of later ones.
+        Owner,
+        // The running program took the command: this start ends.
+        Handed,
+        // The name is owned but its owner did not take the command.
+        NoAnswer,
+    };
+
+    static constexpr const char* ServiceName = "io.dravin.Dravin";
+    static constexpr const char* ObjectPath = "/io/dravin/Dravin";
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Claims the name, or hands `command` to the program that holds it.
+    Outcome start(Command command);
+
+    // Where the owner's commands go. Commands that arrive before it is set are kept and
+    // handed over, in order, when it is.
+    void setHandler(std::function<void(Command)> handler);
+
+    // The methods of the bus interface.
+public Q_SLOTS:
+    Q_SCRIPTABLE void Raise();
+    Q_SCRIPTABLE void Toggle();
+    Q_SCRIPTABLE void Capture();
+
+private:
+    enum class Handing
+    {
+        Taken,
+        Gone,
+        NoAnswer,
+    };
+    void received(Command command);
+    bool claim();
+    Handing hand(Command command);
+
+    bool m_registered = false;
+    std::function<void(Command)> m_handler;
+    std::vector<Command> m_pending;
+};
+
+// The command a start was asked for: --toggle, --capture, or none (a plain start, which
+// raises a running program's window). Other arguments are left alone.
+SingleInstance::Command commandFromArguments(const QStringList& arguments);
+
+} // namespace platform

@@ -1,0 +1,309 @@
+#include "PortalGlobalHotkeys.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+const QString Desktop = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString DesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString Shortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString Request = QStringLiteral("org.freedesktop.portal.Request");
+const QString Session = QStringLiteral("org.freedesktop.portal.Session");
+
+// Every session gets the same name. KDE files the shortcuts of a program without an app id
+// under its session's name: one name keeps one set, which each new session takes over,
+// instead of leaving the keys with the sessions closed before.
+const QString SessionToken = QStringLiteral("dravin");
+
+// Ids of the atoms, away from 0 so that an unset id is never taken for one.
+constexpr int FirstAtom = 0xC000;
+// The portal is started on first use; a desktop that shows a dialog for the binding waits for
+// the user.
+constexpr int CallTimeoutMs = 10000;
+constexpr int ResponseTimeoutMs = 60000;
+
+// One entry of the a(sa{sv}) the portal takes: the shortcut's id and its properties.
+struct PortalShortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+using PortalShortcutList = QList<PortalShortcut>;
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+namespace platform {
+
+PortalGlobalHotkeys::PortalGlobalHotkeys()
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<PortalShortcutList>();
+}
+
+PortalGlobalHotkeys::~PortalGlobalHotkeys()
+{
+    closeSession();
+}
+
+QString PortalGlobalHotkeys::shortcutId(const std::string& atomName, int functionKey)
+{
+    QString base = QString::fromStdString(atomName);
+    if (atomName == "HotKeyShow") {
+        base = QStringLiteral("toggle-window");
+    } else if (atomName == "HotKeyCapture") {
+        base = QStringLiteral("capture-screen");
+    }
+    return base + QStringLiteral("-ctrl-f") + QString::number(functionKey);
+}
+
+QString PortalGlobalHotkeys::shortcutDescription(const std::string& atomName)
+{
+    if (atomName == "HotKeyShow") {
+        return QStringLiteral("显示/隐藏主界面");
+    }
+    if (atomName == "HotKeyCapture") {
+        return QStringLiteral("截取当前屏幕");
+    }
+    return QString::fromStdString(atomName);
+}
+
+QString PortalGlobalHotkeys::trigger(int functionKey)
+{
+    return QStringLiteral("CTRL+F") + QString::number(functionKey);
+}
+
+int PortalGlobalHotkeys::addAtom(std::string_view name)
+{
+    for (std::size_t i = 0; i < m_atoms.size(); ++i) {
+        if (m_atoms[i] == name) {
+            return FirstAtom + static_cast<int>(i);
+        }
+    }
+    m_atoms.emplace_back(name);
+    return FirstAtom + static_cast<int>(m_atoms.size() - 1);
+}
+
+GlobalHotkeys::Result PortalGlobalHotkeys::registerHotkey(int id, int functionKey)
+{
+    if (id < FirstAtom || id - FirstAtom >= static_cast<int>(m_atoms.size()) || functionKey < 1 ||
+        functionKey > 12) {
+        return Result::Failed;
+    }
+    if (!offered()) {
+        return Result::Unsupported;
+    }
+    for (const auto& [otherId, key] : m_keys) {
+        if (otherId != id && key == functionKey) {
+            return Result::Taken;
+        }
+    }
+    std::map<int, int> wanted = m_keys;
+    wanted[id] = functionKey;
+    if (bind(wanted)) {
+        m_keys = std::move(wanted);
+        return Result::Registered;
+    }
+    // The id keeps what it had.
+    if (!m_keys.empty()) {
+        bind(m_keys);
+    }
+    return Result::Failed;
+}
+
+void PortalGlobalHotkeys::unregisterHotkey(int id)
+{
+    if (m_keys.erase(id) == 0) {
+        return;
+    }
+    if (m_keys.empty()) {
+        closeSession();
+    } else {
+        bind(m_keys);
+    }
+}
+
+void PortalGlobalHotkeys::unregisterAll()
+{
+    m_keys.clear();
+    closeSession();
+}
+
+bool PortalGlobalHotkeys::offered()
+{
+    if (!m_offered) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bool offered = false;
+        if (bus.isConnected()) {
+            QDBusMessage get =
+                QDBusMessage::createMethodCall(Desktop,
+                                               DesktopPath,
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("Get"));
+            get << Shortcuts << QStringLiteral("version");
+            offered =
+                bus.call(get, QDBus::Block, CallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+        }
+        if (offered) {
+            bus.connect(Desktop,
+                        DesktopPath,
+                        Shortcuts,
+                        QStringLiteral("Activated"),
+                        this,
+                        SLOT(activated(QDBusMessage)));
+        }
+        m_offered = offered;
+    }
+    return *m_offered;
+}
+
+bool PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
+{
+    closeSession();
+    PortalShortcutList shortcuts;
+    for (const auto& [id, key] : keys) {
+        const std::string& name = m_atoms[static_cast<std::size_t>(id - FirstAtom)];
+        shortcuts.append({ shortcutId(name, key),
+                           { { QStringLiteral("description"), shortcutDescription(name) },
+                             { QStringLiteral("preferred_trigger"), trigger(key) } } });
+    }
+
+    const QString token = nextToken();
+    QDBusMessage create = QDBusMessage::createMethodCall(
+        Desktop, DesktopPath, Shortcuts, QStringLiteral("CreateSession"));
+    create << QVariantMap{ { QStringLiteral("handle_token"), token },
+                           { QStringLiteral("session_handle_token"), SessionToken },
+                           { QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts) } };
+    const std::optional<QVariantMap> created = request(create, token);
+    if (!created) {
+        return false;
+    }
+    // The handle comes as an object path, or as a string from older portals.
+    const QVariant handle = created->value(QStringLiteral("session_handle"));
+    m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                     : handle.toString();
+    if (m_session.isEmpty()) {
+        return false;
+    }
+
+    const QString bindToken = nextToken();
+    QDBusMessage bindCall = QDBusMessage::createMethodCall(
+        Desktop, DesktopPath, Shortcuts, QStringLiteral("BindShortcuts"));
+    bindCall << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts)
+             << QString() << QVariantMap{ { QStringLiteral("handle_token"), bindToken } };
+    if (!request(bindCall, bindToken)) {
+        closeSession();
+        return false;
+    }
+    return true;
+}
+
+void PortalGlobalHotkeys::closeSession()
+{
+    if (m_session.isEmpty()) {
+        return;
+    }
+    const QDBusMessage close =
+        QDBusMessage::createMethodCall(Desktop, m_session, Session, QStringLiteral("Close"));
+    QDBusConnection::sessionBus().call(close, QDBus::Block, CallTimeoutMs);
+    m_session.clear();
+}
+
+QString PortalGlobalHotkeys::nextToken()
+{
+    return QStringLiteral("dravin%1").arg(++m_tokens);
+}
+
+std::optional<QVariantMap> PortalGlobalHotkeys::request(QDBusMessage call, const QString& token)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The request object's path is known before the call, so the answer cannot be missed.
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path =
+        DesktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    const char* slot = SLOT(response(uint, QVariantMap));
+    bus.connect(Desktop, path, Request, QStringLiteral("Response"), this, slot);
+
+    m_responseCode.reset();
+    m_responseResults.clear();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    QString handle = path;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+        if (handle != path && !handle.isEmpty()) {
+            // A portal older than the handle_token convention.
+            bus.connect(Desktop, handle, Request, QStringLiteral("Response"), this, slot);
+        }
+    }
+    if (reply.type() == QDBusMessage::ReplyMessage && !m_responseCode) {
+        // Input waits until the portal answered; timers and bus messages go on.
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        timeout.start(ResponseTimeoutMs);
+        while (!m_responseCode && timeout.isActive()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+        }
+    }
+    bus.disconnect(Desktop, path, Request, QStringLiteral("Response"), this, slot);
+    if (handle != path) {
+        bus.disconnect(Desktop, handle, Request, QStringLiteral("Response"), this, slot);
+    }
+    if (!m_responseCode || *m_responseCode != 0) {
+        return std::nullopt;
+    }
+    return m_responseResults;
+}
+
+void PortalGlobalHotkeys::response(uint code, const QVariantMap& results)
+{
+    m_responseCode = code;
+    m_responseResults = results;
+}
+
+void PortalGlobalHotkeys::activated(const QDBusMessage& message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || !onPressed) {
+        return;
+    }
+    const QString session = arguments[0].value<QDBusObjectPath>().path();
+    const QString shortcut = arguments[1].toString();
+    if (session != m_session) {
+        return;
+    }
+    for (const auto& [id, key] : m_keys) {
+        if (shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], key) == shortcut) {
+            onPressed(key);
+            return;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/GlobalHotkeys.h"
+
+#include <QDBusMessage>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Ctrl+Fn through the desktop's GlobalShortcuts portal (org.freedesktop.portal.GlobalShortcuts),
+// for Wayland desktops, where no program may grab keys itself. Each registered id becomes one
+// named shortcut of a portal session with its key as the preferred trigger; every change makes
+// a new session with the whole set, passed both to CreateSession (the only place some portals
+// read it) and to BindShortcuts. A desktop without the portal answers Result::Unsupported.
+// The portal's signals arrive through Qt's event loop: there is no descriptor to watch.
+class PortalGlobalHotkeys final
+    : public QObject
+    , public GlobalHotkeys
+{
+    Q_OBJECT
+
+public:
+    PortalGlobalHotkeys();
+    ~PortalGlobalHotkeys() override;
+
+    int addAtom(std::string_view name) override;
+    Result registerHotkey(int id, int functionKey) override;
+    void unregisterHotkey(int id) override;
+    void unregisterAll() override;
+    int eventDescriptor() const override { return -1; }
+    void dispatchPending() override {}
+
+    // The portal's name for an id's shortcut on Ctrl+Fn, and the words the desktop shows for
+    // it. The key is part of the name: a desktop keeps the trigger it once gave a name (KDE
+    // does, whatever trigger is asked for later), so a new key needs a new name.
+    static QString shortcutId(const std::string& atomName, int functionKey);
+    static QString shortcutDescription(const std::string& atomName);
+    // A preferred trigger as the shortcuts specification writes it: "CTRL+F4".
+    static QString trigger(int functionKey);
+
+private Q_SLOTS:
+    // Activated(o session, s shortcut, t timestamp, a{sv} options), taken as the whole message.
+    void activated(const QDBusMessage& message);
+    void response(uint code, const QVariantMap& results);
+
+private:
+    bool offered();
+    // Replaces the session by one holding `keys` (id → function key); false when the portal
+    // refused or did not answer.
+    bool bind(const std::map<int, int>& keys);
+    void closeSession();
+    // Sends a portal call whose outcome comes as a Response signal on its request object
+    // and waits for that; the results, or nothing when it failed or took too long.
+    std::optional<QVariantMap> request(QDBusMessage call, const QString& token);
+    QString nextToken();
+
+    std::vector<std::string> m_atoms; // id - FirstAtom → name
+    std::map<int, int> m_keys;        // id → function key, as bound now
+    std::optional<bool> m_offered;
+    QString m_session;
+    int m_tokens = 0;
+    // The Response being waited for.
+    std::optional<uint> m_responseCode;
+    QVariantMap m_responseResults;
+};
+
+} // namespace platform
