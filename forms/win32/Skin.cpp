@@ -868,6 +868,30 @@ void apply(HWND control, Part part)
     InvalidateRect(control, nullptr, TRUE);
 }
 
+void drawListItem(const DRAWITEMSTRUCT& item)
+{
+    const bool field = (item.itemState & ODS_COMBOBOXEDIT) != 0;
+    const bool chosen = !field && (item.itemState & ODS_SELECTED) != 0;
+    fill(item.hDC, item.rcItem, chosen ? ListSelection : RGB(0, 0, 0));
+    if (item.itemID == UINT(-1))
+        return;
+    const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
+    if (length <= 0)
+        return;
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, chosen ? FaceText : ListText);
+    RECT rect = item.rcItem;
+    rect.left += px(item.hwndItem, 3);
+    DrawTextW(item.hDC,
+              text.c_str(),
+              static_cast<int>(text.size()),
+              &rect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
 void applyToTips(HWND tooltips)
 {
     SendMessageW(tooltips, TTM_SETTIPBKCOLOR, FormColor, 0);

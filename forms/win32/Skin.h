@@ -33,6 +33,7 @@ constexpr COLORREF ArrowPressed = RGB(0x2a, 0x0f, 0x15);
 constexpr COLORREF CheckMark = RGB(0xb0, 0x4a, 0x5c);
 constexpr COLORREF CheckMarkLight = RGB(0xe0, 0x80, 0x8f);
 constexpr COLORREF Trough = RGB(0x1f, 0x14, 0x17);
+constexpr COLORREF ListSelection = RGB(0x7a, 0x2e, 0x3a);
 constexpr COLORREF EditText = rgb(app::EditTextColor);
 constexpr COLORREF ListText = rgb(app::ListTextColor);
 
@@ -51,6 +52,10 @@ enum class Part
 // given as PushButton: their style says which they are. Their background and text colours
 // come from the parent's WM_CTLCOLORBTN answer, as the system's own drawing would take them.
 void apply(HWND control, Part part);
+
+// Draws a row of an owner-drawn drop-down list, or its selection field: the list's text on
+// black, the chosen row in garnet (the system's blue selection would stand out).
+void drawListItem(const DRAWITEMSTRUCT& item);
 
 // Colours a tooltip control like the windows.
 void applyToTips(HWND tooltips);

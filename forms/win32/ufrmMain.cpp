@@ -435,7 +435,7 @@ void TfrmMain::buildControls()
                                          L"COMBOBOX",
                                          L"",
                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-                                             CBS_DROPDOWNLIST,
+                                             CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                                          left,
                                          top,
                                          place.rect.width,
@@ -529,6 +529,7 @@ LRESULT CALLBACK TfrmMain::containerProc(HWND window, UINT message, WPARAM wPara
         case WM_COMMAND:
         case WM_NOTIFY:
         case WM_DRAWITEM:
+        case WM_MEASUREITEM:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
@@ -607,8 +608,21 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                 return result;
             break;
         }
+        case WM_MEASUREITEM: {
+            auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (item.CtlType != ODT_COMBOBOX)
+                break;
+            // The inventory's 24-pixel list: an 18-pixel field inside its frame, 16-pixel rows.
+            item.itemHeight =
+                static_cast<UINT>(app::scaleToDpi(item.itemID == UINT(-1) ? 18 : 16, m_dpi));
+            return TRUE;
+        }
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item.CtlType == ODT_COMBOBOX) {
+                skin::drawListItem(item);
+                return TRUE;
+            }
             if (item.hwndItem == control(ControlId::btnControl)) {
                 drawControlButton(item);
             } else if (item.hwndItem == control(ControlId::img1)) {

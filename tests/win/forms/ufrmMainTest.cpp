@@ -293,6 +293,9 @@ TEST_F(NativeWindows, NoControlShowsTheSystemsLightColours)
             if (def.kind == app::ControlKind::Window || def.kind == app::ControlKind::Image ||
                 def.kind == app::ControlKind::ImageButton || !IsWindowVisible(window))
                 continue;
+            // A focused list would show its choice in the system's blue.
+            if (def.kind == app::ControlKind::ComboBox)
+                SetFocus(window);
             const Shot shot = onScreen(window);
             for (const COLORREF colour : systemColours)
                 EXPECT_LT(shot.count(colour), static_cast<int>(shot.pixels.size()) / 100 + 1)
