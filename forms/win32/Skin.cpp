@@ -884,12 +884,13 @@ void drawListItem(const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, chosen ? FaceText : ListText);
     RECT rect = item.rcItem;
-    rect.left += px(item.hwndItem, 3);
+    // Cut rather than shortened with dots: the narrow screens list just holds its longest item.
+    rect.left += px(item.hwndItem, 2);
     DrawTextW(item.hDC,
               text.c_str(),
               static_cast<int>(text.size()),
               &rect,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void applyToTips(HWND tooltips)
