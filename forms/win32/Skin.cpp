@@ -893,6 +893,27 @@ void drawListItem(const DRAWITEMSTRUCT& item)
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+void applyToCaption(HWND window)
+{
+    // Looked up at run time: dwmapi.dll is not there on every system the program runs on.
+    using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+    static const HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+    const auto set = dwm ? reinterpret_cast<SetAttribute>(reinterpret_cast<void (*)()>(
+                               GetProcAddress(dwm, "DwmSetWindowAttribute")))
+                         : nullptr;
+    if (!set)
+        return;
+    constexpr DWORD UseDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
+    constexpr DWORD CaptionColor = 35; // DWMWA_CAPTION_COLOR
+    constexpr DWORD TextColor = 36;    // DWMWA_TEXT_COLOR
+    const BOOL dark = TRUE;
+    set(window, UseDarkMode, &dark, sizeof dark);
+    const COLORREF caption = FormColor;
+    set(window, CaptionColor, &caption, sizeof caption);
+    const COLORREF text = FaceText;
+    set(window, TextColor, &text, sizeof text);
+}
+
 void applyToTips(HWND tooltips)
 {
     SendMessageW(tooltips, TTM_SETTIPBKCOLOR, FormColor, 0);

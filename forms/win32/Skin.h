@@ -57,6 +57,10 @@ void apply(HWND control, Part part);
 // black, the chosen row in garnet (the system's blue selection would stand out).
 void drawListItem(const DRAWITEMSTRUCT& item);
 
+// Asks the system for a caption in the window's colours: dark (Windows 10 2004 and later),
+// garnet with the skin's text colour (Windows 11). Elsewhere the caption stays as it is.
+void applyToCaption(HWND window);
+
 // Colours a tooltip control like the windows.
 void applyToTips(HWND tooltips);
 

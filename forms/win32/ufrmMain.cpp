@@ -146,6 +146,7 @@ TfrmMain::TfrmMain(app::MainServices services)
                         nullptr,
                         GetModuleHandleW(nullptr),
                         this);
+    skin::applyToCaption(m_window);
     m_dpi = platform::windowDpi(m_window);
     makeFonts();
     placeCentred(m_window, m_dpi);
