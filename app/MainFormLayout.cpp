@@ -138,4 +138,31 @@ std::span<const std::string_view> pictureTypeItems()
     return PictureTypes;
 }
 
+int scaleToDpi(int value, int dpi)
+{
+    const long long product = static_cast<long long>(value) * dpi;
+    const long long half = DefaultDpi / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / DefaultDpi
+                                         : -((-product + half) / DefaultDpi));
+}
+
+int unscaleFromDpi(int value, int dpi)
+{
+    if (dpi <= 0)
+        return value;
+    const long long product = static_cast<long long>(value) * DefaultDpi;
+    const long long half = dpi / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / dpi : -((-product + half) / dpi));
+}
+
+ScaledRect scaleRect(int left, int top, int width, int height, int dpi)
+{
+    const int scaledLeft = scaleToDpi(left, dpi);
+    const int scaledTop = scaleToDpi(top, dpi);
+    return { scaledLeft,
+             scaledTop,
+             scaleToDpi(left + width, dpi) - scaledLeft,
+             scaleToDpi(top + height, dpi) - scaledTop };
+}
+
 } // namespace app

@@ -160,4 +160,23 @@ inline constexpr std::array<std::string_view, 3> CaptureScreensItems{ "主显示
                                                                       "指定显示器",
                                                                       "全部显示器" };
 
+// The inventory's sizes are for 96 DPI (100 %). A front end that lays out in device pixels
+// scales them with the window's DPI; rounding is to the nearest pixel, halves away from zero.
+inline constexpr int DefaultDpi = 96;
+int scaleToDpi(int value, int dpi);
+// Inverse of scaleToDpi, for turning a measured device size back into inventory units.
+int unscaleFromDpi(int value, int dpi);
+
+struct ScaledRect
+{
+    int left;
+    int top;
+    int width;
+    int height;
+    bool operator==(const ScaledRect&) const = default;
+};
+// A rectangle in inventory units at the given DPI. Its edges are scaled, not its size, so
+// controls that touch in the inventory (an edit and its arrows) still touch at every DPI.
+ScaledRect scaleRect(int left, int top, int width, int height, int dpi);
+
 } // namespace app

@@ -5,12 +5,20 @@
 # own sources into a cache outside the build tree (default ~/.cache/dravin-mingw/<triple>).
 # Idempotent: prints nothing and touches nothing when everything is present.
 #
-# Usage: install-deps-windows.sh [--no-wine]   (--no-wine: only what the cross-build needs)
+# Usage: install-deps-windows.sh [--no-wine | --wine32]
+#   --no-wine: only what the cross-build needs
+#   --wine32:  also the 32-bit Wine runtime (wine32 from the i386 architecture), for running
+#              the 32-bit build's tests; exits with 3, installing nothing, where the kernel
+#              runs no 32-bit x86 programs (then Wine cannot run a 32-bit .exe at all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${DRAVIN_MINGW_CACHE:-$HOME/.cache/dravin-mingw}
 want_wine=1
-[ "${1:-}" = "--no-wine" ] && want_wine=0
+want_wine32=0
+case "${1:-}" in
+--no-wine) want_wine=0 ;;
+--wine32) want_wine32=1 ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -37,6 +45,34 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Whether this kernel runs 32-bit x86 programs: a 93-byte i386 ELF that only calls exit(0).
+runs_i386()
+{
+    local probe
+    probe=$(mktemp)
+    printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000\002\000\003\000\001\000\000\000\124\200\004\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\000\200\004\010\000\200\004\010\135\000\000\000\135\000\000\000\005\000\000\000\000\020\000\000\270\001\000\000\000\061\333\315\200' >"$probe"
+    chmod +x "$probe"
+    local ok=0
+    "$probe" 2>/dev/null || ok=$?
+    rm -f "$probe"
+    return $ok
+}
+
+if [ $want_wine32 -eq 1 ]; then
+    if ! runs_i386; then
+        echo "this kernel runs no 32-bit x86 programs (no IA-32 emulation): no wine32" >&2
+        exit 3
+    fi
+    if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "ok installed"; then
+        echo "Installing: wine32:i386"
+        if ! dpkg --print-foreign-architectures | grep -qx i386; then
+            $SUDO dpkg --add-architecture i386
+        fi
+        $SUDO apt-get update -qq
+        $SUDO apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null
+    fi
 fi
 
 # Chinese text under Wine needs this locale; generated after every package install.

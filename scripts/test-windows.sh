@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # The Windows leg of the tests: installs the cross tools and Wine, builds the win64 and win32
 # presets with warnings as errors, and runs the 64-bit tests and the end-to-end test under
-# Wine on an Xvfb of their own, in a fresh prefix.
+# Wine on an Xvfb of their own, in a fresh prefix. Then the 32-bit build's engine tests and
+# its end-to-end run, under the 32-bit Wine runtime (wine32:i386). Installing that runtime
+# took 6 minutes here (about 170 MB fetched, 710 MiB installed, 89 packages upgraded to match
+# their i386 versions): more than the 4 minutes this leg may add, so the 32-bit build runs
+# only these two groups; its app and window tests are the 64-bit ones' code. On a kernel
+# that runs no 32-bit x86 programs, wine32 cannot work and the 32-bit part says so and is
+# skipped (DRAVIN_SKIP_WIN32=1 skips it too).
 #
 # When the tools cannot be installed the leg says why and is skipped (exit 0), except in CI
 # (CI set, or DRAVIN_REQUIRE_WINDOWS=1), where a skipped leg is a failure.
@@ -44,6 +50,7 @@ work=$(mktemp -d /tmp/dravin-win-test.XXXXXX)
 cleanup()
 {
     WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$work/prefix32 wineserver -k >/dev/null 2>&1 || true
     "$root/tests/xvfb.sh" stop "$work/x" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -57,4 +64,25 @@ wine wineboot -i </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 # The formatting check already ran in the Linux leg.
 (cd "$build"win64 && ctest --output-on-failure -j2 -LE lint "$@")
+
+echo "== Windows leg: 32-bit engine tests and end-to-end run under Wine"
+if [ "${DRAVIN_SKIP_WIN32:-0}" = 1 ]; then
+    echo "32-bit tests skipped: DRAVIN_SKIP_WIN32=1"
+else
+    rc=0
+    wine32_started=$SECONDS
+    "$root/scripts/install-deps-windows.sh" --wine32 || rc=$?
+    if [ $rc -eq 3 ]; then
+        echo "32-bit tests skipped: this machine cannot run 32-bit programs (see above)" >&2
+    elif [ $rc -ne 0 ]; then
+        skip "the 32-bit Wine runtime could not be installed (output above)"
+    else
+        echo "(32-bit Wine runtime ready after $((SECONDS - wine32_started)) s)"
+        # A prefix made after wine32 is installed runs 32-bit programs beside 64-bit ones.
+        WINEPREFIX=$work/prefix32
+        wine wineboot -i </dev/null >/dev/null 2>&1
+        wine cmd /c exit </dev/null >/dev/null 2>&1
+        (cd "$build"win32 && ctest --output-on-failure -j2 -L 'engine|e2e' "$@")
+    fi
+fi
 echo "== Windows leg passed in $((SECONDS - started)) s"

@@ -1,9 +1,11 @@
 #include "ufrmMain.h"
 
+#include "Skin.h"
 #include "WindowOwner.h"
 #include "ufrmBigImg.h"
 
 #include "app/FormCommands.h"
+#include "platform/win/DpiAwareness.h"
 #include "platform/win/WideText.h"
 
 #include <algorithm>
@@ -26,10 +28,15 @@ using platform::toWide;
 constexpr const wchar_t* MainClass = L"TfrmMain";
 constexpr const wchar_t* ContainerClass = L"DravinContainer";
 constexpr int FirstCommand = 1000;
+// In inventory units (pixels at 96 DPI): the preview text's margin in its box, a scroll arrow's
+// step, the height a list drops down, the start/stop pictures' size.
+constexpr int PreviewMargin = 4;
+constexpr int ScrollStep = 10;
+constexpr int ListDropHeight = 220;
+constexpr int ControlImageSize = 128;
 
-// A dark, wine-red look: black edits and lists, grey texts.
-constexpr COLORREF FormColor = RGB(0x2a, 0x1c, 0x1f);
-constexpr COLORREF PageColor = RGB(0x33, 0x23, 0x2a);
+using skin::FormColor;
+using skin::PageColor;
 
 int commandOf(std::size_t index)
 {
@@ -74,12 +81,15 @@ FontPtr makeFont(const wchar_t* face, int pixels)
                                face));
 }
 
-// Sizes the window for the inventory's client area and centres it on the screen. The frame is
-// computed for the styles the window ended up with (the system adds some to those asked for),
-// so the client area is right also where no window manager sizes the frame.
-void placeCentred(HWND window)
+// Sizes the window for the inventory's client area at the DPI and centres it on the screen. The
+// frame is computed for the styles the window ended up with (the system adds some to those
+// asked for), so the client area is right also where no window manager sizes the frame.
+void placeCentred(HWND window, int dpi)
 {
-    RECT frame{ 0, 0, app::MainClientWidth, app::MainClientHeight };
+    RECT frame{ 0,
+                0,
+                app::scaleToDpi(app::MainClientWidth, dpi),
+                app::scaleToDpi(app::MainClientHeight, dpi) };
     AdjustWindowRectEx(&frame,
                        static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
                        FALSE,
@@ -120,9 +130,6 @@ TfrmMain::TfrmMain(app::MainServices services)
     m_formBrush.reset(CreateSolidBrush(FormColor));
     m_pageBrush.reset(CreateSolidBrush(PageColor));
     m_editBrush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    m_baseFont = makeFont(L"Tahoma", app::BaseFontPixels);
-    m_countdownFont = makeFont(L"Tahoma", app::CountdownFontPixels);
-
     registerClass(MainClass, &TfrmMain::windowProc, m_formBrush.get());
     registerClass(ContainerClass, &TfrmMain::containerProc, nullptr);
 
@@ -139,7 +146,10 @@ TfrmMain::TfrmMain(app::MainServices services)
                         nullptr,
                         GetModuleHandleW(nullptr),
                         this);
-    placeCentred(m_window);
+    skin::applyToCaption(m_window);
+    m_dpi = platform::windowDpi(m_window);
+    makeFonts();
+    placeCentred(m_window, m_dpi);
     m_icon = PngImage(L"ICON_PNG").makeIcon();
     if (m_icon) {
         SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.get()));
@@ -147,6 +157,8 @@ TfrmMain::TfrmMain(app::MainServices services)
     }
 
     buildControls();
+    // Focus marks show once the keyboard is used (the dialog keys clear this), as is usual.
+    SendMessageW(m_window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     m_logic = std::make_unique<app::MainLogic>(*this, std::move(services));
     FormCreate();
 }
@@ -187,6 +199,114 @@ HWND TfrmMain::control(ControlId id) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
+HFONT TfrmMain::fontOf(ControlKind kind) const
+{
+    return kind == ControlKind::CountdownLabel ? m_countdownFont.get() : m_baseFont.get();
+}
+
+// The Qt window's tab padding: 12 pixels beside the text, 4 above and below.
+void TfrmMain::setTabPadding()
+{
+    SendMessageW(m_pages,
+                 TCM_SETPADDING,
+                 0,
+                 MAKELPARAM(app::scaleToDpi(12, m_dpi), app::scaleToDpi(4, m_dpi)));
+}
+
+void TfrmMain::makeFonts()
+{
+    m_baseFont = makeFont(L"Tahoma", app::scaleToDpi(app::BaseFontPixels, m_dpi));
+    m_countdownFont = makeFont(L"Tahoma", app::scaleToDpi(app::CountdownFontPixels, m_dpi));
+}
+
+TfrmMain::Placement TfrmMain::placement(const app::ControlDef& def) const
+{
+    // Controls in the group box are children of its page, placed relative to the box.
+    HWND parent = m_window;
+    int left = def.left;
+    int top = def.top;
+    if (def.holder == ControlId::scrlbx1) {
+        parent = m_previewBox;
+    } else if (def.holder != ControlId::frmMain) {
+        const app::ControlDef& holder = app::controlDef(def.holder);
+        if (holder.kind == ControlKind::GroupBox) {
+            parent = control(holder.holder);
+            left += holder.left;
+            top += holder.top;
+        } else {
+            parent = control(def.holder);
+        }
+    }
+    return { parent, app::scaleRect(left, top, def.width, def.height, m_dpi) };
+}
+
+RECT TfrmMain::pagesArea() const
+{
+    const app::ControlDef& tabs = app::controlDef(ControlId::pgc1);
+    const app::ScaledRect place =
+        app::scaleRect(tabs.left, tabs.top, tabs.width, tabs.height, m_dpi);
+    RECT area{ 0, 0, place.width, place.height };
+    SendMessageW(m_pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    OffsetRect(&area, place.left, place.top);
+    return area;
+}
+
+// Everything again at a new DPI: the fonts, then every control's place and size.
+void TfrmMain::placeControls()
+{
+    FontPtr oldBase = std::move(m_baseFont);
+    FontPtr oldCountdown = std::move(m_countdownFont);
+    makeFonts();
+    setTabPadding();
+    for (const app::ControlDef& def : app::mainFormControls()) {
+        HWND window = control(def.id);
+        if (!window || def.kind == ControlKind::Window)
+            continue;
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(def.kind)), FALSE);
+        const app::ScaledRect rect = placement(def).rect;
+        switch (def.kind) {
+            case ControlKind::Page: {
+                const RECT area = pagesArea();
+                SetWindowPos(window,
+                             nullptr,
+                             area.left,
+                             area.top,
+                             area.right - area.left,
+                             area.bottom - area.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                break;
+            }
+            case ControlKind::PreviewLabel:
+            case ControlKind::CountdownLabel:
+                break; // placed by their text below
+            case ControlKind::ComboBox:
+                SetWindowPos(window,
+                             nullptr,
+                             rect.left,
+                             rect.top,
+                             rect.width,
+                             rect.height + app::scaleToDpi(ListDropHeight, m_dpi),
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                break;
+            default:
+                SetWindowPos(window,
+                             nullptr,
+                             rect.left,
+                             rect.top,
+                             rect.width,
+                             rect.height,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                break;
+        }
+    }
+    int parts[] = { app::scaleToDpi(app::ClockPanelWidth, m_dpi), -1 };
+    SendMessageW(m_statusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    placeCountdown();
+    placePreview();
+    setPreviewScrollRange(m_previewRange);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
 void TfrmMain::buildControls()
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -202,26 +322,14 @@ void TfrmMain::buildControls()
                                  nullptr,
                                  instance,
                                  nullptr);
-    RECT pageArea{};
+    skin::applyToTips(m_tooltips);
     const auto controls = app::mainFormControls();
     for (std::size_t index = 0; index < controls.size(); ++index) {
         const app::ControlDef& def = controls[index];
-        // Controls in the group box are children of its page, placed relative to the box.
-        HWND parent = m_window;
-        int left = def.left;
-        int top = def.top;
-        if (def.holder == ControlId::scrlbx1) {
-            parent = m_previewBox;
-        } else if (def.holder != ControlId::frmMain) {
-            const app::ControlDef& holder = app::controlDef(def.holder);
-            if (holder.kind == ControlKind::GroupBox) {
-                parent = control(holder.holder);
-                left += holder.left;
-                top += holder.top;
-            } else {
-                parent = control(def.holder);
-            }
-        }
+        const Placement place = placement(def);
+        HWND parent = place.parent;
+        const int left = place.rect.left;
+        const int top = place.rect.top;
         const std::wstring caption = toWide(def.caption);
         const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandOf(index)));
         const auto make = [&](const wchar_t* windowClass,
@@ -234,8 +342,8 @@ void TfrmMain::buildControls()
                                    WS_CHILD | WS_VISIBLE | style,
                                    left,
                                    top,
-                                   def.width,
-                                   def.height,
+                                   place.rect.width,
+                                   place.rect.height,
                                    parent,
                                    menu,
                                    instance,
@@ -249,6 +357,9 @@ void TfrmMain::buildControls()
             case ControlKind::PageControl:
                 window = make(WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_TABSTOP, L"");
                 m_pages = window;
+                SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(m_baseFont.get()), FALSE);
+                setTabPadding();
+                skin::apply(window, skin::Part::Tabs);
                 break;
             case ControlKind::Page: {
                 TCITEMW item{};
@@ -257,13 +368,7 @@ void TfrmMain::buildControls()
                 item.pszText = text.data();
                 const auto position = static_cast<WPARAM>(m_pageWindows.size());
                 SendMessageW(m_pages, TCM_INSERTITEMW, position, reinterpret_cast<LPARAM>(&item));
-                if (m_pageWindows.empty()) {
-                    const app::ControlDef& tabs = app::controlDef(ControlId::pgc1);
-                    pageArea = { 0, 0, tabs.width, tabs.height };
-                    SendMessageW(
-                        m_pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
-                    OffsetRect(&pageArea, tabs.left, tabs.top);
-                }
+                const RECT pageArea = pagesArea();
                 window = CreateWindowExW(WS_EX_CONTROLPARENT,
                                          ContainerClass,
                                          caption.c_str(),
@@ -283,19 +388,21 @@ void TfrmMain::buildControls()
             }
             case ControlKind::GroupBox:
                 window = make(L"BUTTON", BS_GROUPBOX, caption);
+                skin::apply(window, skin::Part::PushButton);
                 break;
             case ControlKind::ScrollBox:
                 window =
                     make(ContainerClass, WS_HSCROLL | WS_CLIPCHILDREN, caption, WS_EX_CLIENTEDGE);
                 m_previewBox = window;
+                skin::apply(window, skin::Part::HorizontalScroll);
                 break;
             case ControlKind::PreviewLabel:
                 window = CreateWindowExW(0,
                                          L"STATIC",
                                          L"",
                                          WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                         4,
-                                         4,
+                                         app::scaleToDpi(PreviewMargin, m_dpi),
+                                         app::scaleToDpi(PreviewMargin, m_dpi),
                                          10,
                                          10,
                                          parent,
@@ -315,24 +422,25 @@ void TfrmMain::buildControls()
                     L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, toWide(def.initial), WS_EX_CLIENTEDGE);
                 if (def.kind == ControlKind::NumericEdit)
                     SetWindowSubclass(window, &TfrmMain::numericEditProc, 1, 0);
+                skin::apply(window, skin::Part::Edit);
                 break;
             case ControlKind::UpDown:
                 window = make(UPDOWN_CLASSW, UDS_ARROWKEYS, L"");
                 // Up steps up; the logic keeps the position, the control only reports the arrow.
                 SendMessageW(window, UDM_SETRANGE32, 0, 100);
                 SendMessageW(window, UDM_SETPOS32, 0, 50);
+                skin::apply(window, skin::Part::Arrows);
                 break;
             case ControlKind::ComboBox: {
-                const int height = def.height;
                 window = CreateWindowExW(0,
                                          L"COMBOBOX",
                                          L"",
                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-                                             CBS_DROPDOWNLIST,
+                                             CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                                          left,
                                          top,
-                                         def.width,
-                                         height + 220,
+                                         place.rect.width,
+                                         place.rect.height + app::scaleToDpi(ListDropHeight, m_dpi),
                                          parent,
                                          menu,
                                          instance,
@@ -343,21 +451,25 @@ void TfrmMain::buildControls()
                 const int selected =
                     std::stoi(std::string(def.initial.empty() ? "-1" : def.initial));
                 SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+                skin::apply(window, skin::Part::ComboBox);
                 break;
             }
             case ControlKind::Button:
                 window = make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, caption);
+                skin::apply(window, skin::Part::PushButton);
                 break;
             case ControlKind::ImageButton:
                 window = make(L"BUTTON", WS_TABSTOP | BS_OWNERDRAW, L"");
                 // Its own cursor: the class cursor would turn every button of the process,
                 // a message box's too, into a hand.
-                SetWindowSubclass(window, &TfrmMain::handCursorProc, 1, 0);
+                SetWindowSubclass(
+                    window, &TfrmMain::handCursorProc, 1, reinterpret_cast<DWORD_PTR>(this));
                 break;
             case ControlKind::CheckBox:
                 window = make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, caption);
                 if (def.initial == "1")
                     SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
+                skin::apply(window, skin::Part::PushButton);
                 break;
             case ControlKind::Image:
                 window = make(L"STATIC", SS_OWNERDRAW | SS_NOTIFY, L"");
@@ -371,24 +483,20 @@ void TfrmMain::buildControls()
                                          WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
                                          left,
                                          top,
-                                         def.width,
-                                         def.height,
+                                         place.rect.width,
+                                         place.rect.height,
                                          m_window,
                                          menu,
                                          instance,
                                          nullptr);
-                int parts[] = { app::ClockPanelWidth, -1 };
+                int parts[] = { app::scaleToDpi(app::ClockPanelWidth, m_dpi), -1 };
                 SendMessageW(window, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
                 m_statusBar = window;
+                skin::apply(window, skin::Part::StatusBar);
                 break;
             }
         }
-        SendMessageW(window,
-                     WM_SETFONT,
-                     reinterpret_cast<WPARAM>(def.kind == ControlKind::CountdownLabel
-                                                  ? m_countdownFont.get()
-                                                  : m_baseFont.get()),
-                     FALSE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(def.kind)), FALSE);
         m_controls[def.id] = window;
         if (!def.hint.empty() || def.kind == ControlKind::ScrollBox) {
             TTTOOLINFOW tool{};
@@ -422,6 +530,7 @@ LRESULT CALLBACK TfrmMain::containerProc(HWND window, UINT message, WPARAM wPara
         case WM_COMMAND:
         case WM_NOTIFY:
         case WM_DRAWITEM:
+        case WM_MEASUREITEM:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
@@ -430,7 +539,7 @@ LRESULT CALLBACK TfrmMain::containerProc(HWND window, UINT message, WPARAM wPara
             return self->handle(self->m_window, message, wParam, lParam);
         case WM_HSCROLL:
             if (window == self->m_previewBox) {
-                self->scrollPreview(LOWORD(wParam));
+                self->scrollPreview(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
                 return 0;
             }
             break;
@@ -467,11 +576,22 @@ LRESULT CALLBACK TfrmMain::handCursorProc(HWND window,
                                           WPARAM wParam,
                                           LPARAM lParam,
                                           UINT_PTR,
-                                          DWORD_PTR)
+                                          DWORD_PTR data)
 {
     if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
+    }
+    // Hover: the picture gets a light disc behind it until the pointer leaves.
+    auto* self = reinterpret_cast<TfrmMain*>(data);
+    if (message == WM_MOUSEMOVE && self && !self->m_controlHot) {
+        self->m_controlHot = true;
+        TRACKMOUSEEVENT track{ sizeof track, TME_LEAVE, window, 0 };
+        TrackMouseEvent(&track);
+        InvalidateRect(window, nullptr, FALSE);
+    } else if (message == WM_MOUSELEAVE && self) {
+        self->m_controlHot = false;
+        InvalidateRect(window, nullptr, FALSE);
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -489,8 +609,21 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                 return result;
             break;
         }
+        case WM_MEASUREITEM: {
+            auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (item.CtlType != ODT_COMBOBOX)
+                break;
+            // The inventory's 24-pixel list: an 18-pixel field inside its frame, 16-pixel rows.
+            item.itemHeight =
+                static_cast<UINT>(app::scaleToDpi(item.itemID == UINT(-1) ? 18 : 16, m_dpi));
+            return TRUE;
+        }
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item.CtlType == ODT_COMBOBOX) {
+                skin::drawListItem(item);
+                return TRUE;
+            }
             if (item.hwndItem == control(ControlId::btnControl)) {
                 drawControlButton(item);
             } else if (item.hwndItem == control(ControlId::img1)) {
@@ -508,6 +641,19 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case WM_CTLCOLORBTN:
             return reinterpret_cast<LRESULT>(
                 colors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
+        case WM_DPICHANGED: {
+            m_dpi = HIWORD(wParam);
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window,
+                         nullptr,
+                         suggested.left,
+                         suggested.top,
+                         suggested.right - suggested.left,
+                         suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            placeControls();
+            return 0;
+        }
         case WM_CLOSE:
             FormClose();
             DestroyWindow(window);
@@ -612,11 +758,32 @@ HBRUSH TfrmMain::colors(HWND window, HDC dc)
 void TfrmMain::drawControlButton(const DRAWITEMSTRUCT& item)
 {
     FillRect(item.hDC, &item.rcItem, m_formBrush.get());
-    const PngImage& image = m_controlImage == 0 ? m_start : m_stop;
     const int width = item.rcItem.right - item.rcItem.left;
     const int height = item.rcItem.bottom - item.rcItem.top;
+    if (m_controlHot) {
+        // A faint light disc behind the picture while the pointer is over it.
+        SetDCBrushColor(item.hDC, RGB(0x3e, 0x31, 0x34));
+        const Selection brush(item.hDC, GetStockObject(DC_BRUSH));
+        const Selection pen(item.hDC, GetStockObject(NULL_PEN));
+        Ellipse(item.hDC,
+                item.rcItem.left,
+                item.rcItem.top,
+                item.rcItem.right + 1,
+                item.rcItem.bottom + 1);
+    }
+    const PngImage& image = m_controlImage == 0 ? m_start : m_stop;
+    const int size = app::scaleToDpi(ControlImageSize, m_dpi);
     const int shift = (item.itemState & ODS_SELECTED) ? 1 : 0;
-    image.draw(item.hDC, (width - 128) / 2 + shift, (height - 128) / 2 + shift, 128, 128);
+    image.draw(item.hDC, (width - size) / 2 + shift, (height - size) / 2 + shift, size, size);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+        RECT mark = item.rcItem;
+        InflateRect(&mark, -app::scaleToDpi(6, m_dpi), -app::scaleToDpi(6, m_dpi));
+        const GdiObjectPtr<HPEN> dotted(CreatePen(PS_DOT, 1, skin::FaceText));
+        const Selection pen(item.hDC, dotted.get());
+        const Selection brush(item.hDC, GetStockObject(NULL_BRUSH));
+        SetBkMode(item.hDC, TRANSPARENT);
+        Ellipse(item.hDC, mark.left, mark.top, mark.right, mark.bottom);
+    }
 }
 
 void TfrmMain::img1Click()
@@ -625,7 +792,7 @@ void TfrmMain::img1Click()
         m_bigImg->showPicture();
 }
 
-void TfrmMain::scrollPreview(int code)
+void TfrmMain::scrollPreview(int code, int trackPosition)
 {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
@@ -634,10 +801,10 @@ void TfrmMain::scrollPreview(int code)
     int position = info.nPos;
     switch (code) {
         case SB_LINELEFT:
-            position -= 10;
+            position -= app::scaleToDpi(ScrollStep, m_dpi);
             break;
         case SB_LINERIGHT:
-            position += 10;
+            position += app::scaleToDpi(ScrollStep, m_dpi);
             break;
         case SB_PAGELEFT:
             position -= static_cast<int>(info.nPage);
@@ -647,7 +814,8 @@ void TfrmMain::scrollPreview(int code)
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION:
-            position = info.nTrackPos;
+            // The skin's bar does the dragging and sends the position with the code.
+            position = trackPosition;
             break;
         default:
             break;
@@ -655,12 +823,19 @@ void TfrmMain::scrollPreview(int code)
     position = std::clamp(position, 0, std::max(0, info.nMax - static_cast<int>(info.nPage) + 1));
     info.fMask = SIF_POS;
     info.nPos = position;
-    SetScrollInfo(m_previewBox, SB_HORZ, &info, TRUE);
+    SetScrollInfo(m_previewBox, SB_HORZ, &info, FALSE);
+    skin::redrawScrollBar(m_previewBox);
     m_previewOffset = position;
+    placePreview();
+}
+
+void TfrmMain::placePreview()
+{
+    const int margin = app::scaleToDpi(PreviewMargin, m_dpi);
     SetWindowPos(control(ControlId::lblFullMarkText),
                  nullptr,
-                 4 - position,
-                 4,
+                 margin - m_previewOffset,
+                 margin,
                  0,
                  0,
                  SWP_NOSIZE | SWP_NOZORDER);
@@ -766,14 +941,13 @@ void TfrmMain::placeCountdown()
     RECT outer{};
     GetWindowRect(m_window, &outer);
     const app::ControlDef& def = app::controlDef(ControlId::lblInterval);
+    const app::ScaledRect place = app::scaleRect(def.left, def.top, def.width, def.height, m_dpi);
     const int width = static_cast<int>(size.cx);
-    SetWindowPos(label,
-                 nullptr,
-                 app::countdownLeft(outer.right - outer.left, width),
-                 def.top,
-                 width,
-                 def.height,
-                 SWP_NOZORDER);
+    // Centred in inventory units, as the Qt window does it, then back to device pixels.
+    const int left = app::countdownLeft(app::unscaleFromDpi(outer.right - outer.left, m_dpi),
+                                        app::unscaleFromDpi(width, m_dpi));
+    SetWindowPos(
+        label, nullptr, app::scaleToDpi(left, m_dpi), place.top, width, place.height, SWP_NOZORDER);
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
@@ -807,10 +981,11 @@ void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& 
         const Selection selected(dc.get(), m_previewFont->get());
         GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     }
+    const int margin = app::scaleToDpi(PreviewMargin, m_dpi);
     SetWindowPos(label,
                  nullptr,
-                 4 - m_previewOffset,
-                 4,
+                 margin - m_previewOffset,
+                 margin,
                  std::max(1, static_cast<int>(size.cx)),
                  std::max(1, static_cast<int>(size.cy)),
                  SWP_NOZORDER);
@@ -828,7 +1003,8 @@ void TfrmMain::setPreviewScrollRange(int range)
     info.nMin = 0;
     info.nMax = app::previewScrollWidth(range, static_cast<int>(client.right));
     info.nPage = static_cast<UINT>(client.right);
-    SetScrollInfo(m_previewBox, SB_HORZ, &info, TRUE);
+    SetScrollInfo(m_previewBox, SB_HORZ, &info, FALSE);
+    skin::redrawScrollBar(m_previewBox);
 }
 
 void TfrmMain::showPage(int index)

@@ -2,6 +2,7 @@
 
 #include "GdiHandles.h"
 #include "PngImage.h"
+#include "app/MainFormLayout.h"
 #include "app/MainLogic.h"
 #include "app/MainView.h"
 #include "platform/win/GdiFont.h"
@@ -74,9 +75,21 @@ private:
     HBRUSH colors(HWND control, HDC dc);
     void drawControlButton(const DRAWITEMSTRUCT& item);
 
+    struct Placement
+    {
+        HWND parent;
+        app::ScaledRect rect; // in the parent, at the window's DPI
+    };
+    Placement placement(const app::ControlDef& def) const;
+    RECT pagesArea() const;
+    void makeFonts();
+    HFONT fontOf(app::ControlKind kind) const;
+    void setTabPadding();
     void buildControls();
+    void placeControls();
     void placeCountdown();
-    void scrollPreview(int code);
+    void placePreview();
+    void scrollPreview(int code, int trackPosition);
 
     // Event handlers, named as the window's events are.
     void FormCreate();
@@ -105,6 +118,8 @@ private:
     PngImage m_help{ L"HELP_PNG" };
     IconPtr m_icon;
     int m_controlImage = 0;
+    bool m_controlHot = false;
+    int m_dpi = app::DefaultDpi;
     int m_previewRange = 0;
     int m_previewOffset = 0;
     int m_silent = 0; // > 0 while the view sets a control's value: no change event then

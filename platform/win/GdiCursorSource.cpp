@@ -1,5 +1,6 @@
 #include "GdiCursorSource.h"
 
+#include "DpiAwareness.h"
 #include "GdiCanvas.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace platform {
 
 bool GdiCursorSource::current(engine::CursorImage& out)
 {
+    // The pointer's place in the same physical pixels the screen is grabbed in.
+    const PhysicalPixelsScope physical;
     CURSORINFO info{};
     info.cbSize = sizeof info;
     if (!GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING) || !info.hCursor)

@@ -1,5 +1,6 @@
 #include "GdiScreenGrabber.h"
 
+#include "DpiAwareness.h"
 #include "WideText.h"
 #include "engine/Error.h"
 
@@ -39,6 +40,7 @@ private:
 
 ScreenRect GdiScreenGrabber::primaryRect()
 {
+    const PhysicalPixelsScope physical;
     RECT rect{};
     if (!GetWindowRect(GetDesktopWindow(), &rect))
         return {};
@@ -75,6 +77,7 @@ BOOL CALLBACK findMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 
 ScreenRect GdiScreenGrabber::selectedRect()
 {
+    const PhysicalPixelsScope physical;
     switch (m_selection.kind) {
         case ScreenSelection::Kind::Primary:
             break;
@@ -96,6 +99,8 @@ ScreenRect GdiScreenGrabber::selectedRect()
 
 GrabbedFrame GdiScreenGrabber::grab()
 {
+    // Physical pixels: on a scaled display a DPI-unaware thread would see a smaller desktop.
+    const PhysicalPixelsScope physical;
     const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0)
         throw engine::Error("无法读取屏幕");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of dravin.exe under Wine on its own Xvfb, in a fresh prefix and home: the
 # first start writes Config.ini and the Run value, a scheduled and a Ctrl+F4 picture land as
-# JPEGs in today's folder, and Ctrl+F3 hides and shows the window.
+# JPEGs in today's folder, and Ctrl+F3 hides and shows the window. The prefix is set to 150 %
+# (144 DPI): the window lays itself out at that scale and the pictures keep the screen's full
+# pixel size.
 set -euo pipefail
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +26,7 @@ export DISPLAY
 DISPLAY=$(cat "$work/x/display")
 # Wine's helpers must not inherit CTest's output pipe.
 wine wineboot -i </dev/null >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 cp "$exe" "$work/app/dravin.exe"
@@ -72,6 +75,9 @@ press() # key, window, check...
 
 wait_for 30 test -f "$work/app/Config.ini" || fail "no Config.ini after start"
 wait_for 10 visible || fail "the window did not appear"
+# The inventory's 494 × 472 client area at 144 DPI (no window manager adds a frame here).
+size=$(xwininfo -id "$(window)" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$size" = "741x708" ] || fail "window at 144 DPI is $size, not 741x708"
 
 # The first start writes the defaults in this order.
 expected="RootSavePath Interval PicQuality MarkPreText MarkSufText SysAutorun IncludeCur HotKeyShow HotKeyCapture"
@@ -85,6 +91,8 @@ root=$(wine winepath -u "$root_setting" 2>/dev/null </dev/null)
 wait_for 25 has_pictures 1 || fail "no scheduled picture"
 first=$(pictures | head -n1)
 file "$first" | grep -q 'JPEG image data' || fail "not a JPEG: $first"
+screen=$(xdpyinfo | awk '/dimensions:/ { d = $2 } END { print d }')
+file -b "$first" | grep -q ", $screen," || fail "picture not at the screen's $screen: $(file -b "$first")"
 today=$(date +%Y-%m-%d)
 case "$first" in
 */"$today"/*：*：*.jpg) ;;

@@ -5,6 +5,7 @@
 #include "app/MainFormLayout.h"
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
+#include "platform/win/DpiAwareness.h"
 
 #include <gtest/gtest.h>
 
@@ -181,21 +182,169 @@ TEST_F(NativeWindows, OnlyTheStartStopButtonShowsTheHand)
         arrow);
 }
 
-TEST_F(NativeWindows, ClientAreaAndStatusBarHaveTheirInventorySizes)
+// The client area and the status bar at their inventory sizes scaled to the DPI, the countdown
+// digits above the bar and each edit's arrows right beside it.
+void expectLayoutAt(TfrmMain& form, int dpi)
 {
     RECT client{};
     GetClientRect(form.handle(), &client);
-    EXPECT_EQ(client.right, app::MainClientWidth);
-    EXPECT_EQ(client.bottom, app::MainClientHeight);
+    EXPECT_EQ(client.right, app::scaleToDpi(app::MainClientWidth, dpi)) << dpi;
+    EXPECT_EQ(client.bottom, app::scaleToDpi(app::MainClientHeight, dpi)) << dpi;
 
     const app::ControlDef& bar = app::controlDef(ControlId::sStatusBar1);
+    const app::ScaledRect expected = app::scaleRect(bar.left, bar.top, bar.width, bar.height, dpi);
     const RECT barRect = rectInParent(form.control(ControlId::sStatusBar1));
-    EXPECT_EQ(barRect.left, bar.left);
-    EXPECT_EQ(barRect.top, bar.top);
-    EXPECT_EQ(barRect.right - barRect.left, bar.width);
-    EXPECT_EQ(barRect.bottom - barRect.top, bar.height);
-    // The countdown digits end above the status bar.
-    EXPECT_LE(rectInParent(form.control(ControlId::lblInterval)).bottom, barRect.top);
+    EXPECT_EQ(barRect.left, expected.left) << dpi;
+    EXPECT_EQ(barRect.top, expected.top) << dpi;
+    EXPECT_EQ(barRect.right - barRect.left, expected.width) << dpi;
+    EXPECT_EQ(barRect.bottom - barRect.top, expected.height) << dpi;
+    EXPECT_LE(rectInParent(form.control(ControlId::lblInterval)).bottom, barRect.top) << dpi;
+
+    const std::pair<ControlId, ControlId> pairs[] = {
+        { ControlId::edtInterval, ControlId::udInterval },
+        { ControlId::edtMarkVerPix, ControlId::udMarkVerPix },
+    };
+    for (const auto& [edit, arrows] : pairs) {
+        EXPECT_EQ(rectInParent(form.control(edit)).right, rectInParent(form.control(arrows)).left)
+            << app::controlDef(edit).name << " at " << dpi;
+        EXPECT_EQ(rectInParent(form.control(arrows)).right -
+                      rectInParent(form.control(arrows)).left,
+                  app::scaleToDpi(16, dpi))
+            << dpi;
+    }
+}
+
+TEST_F(NativeWindows, ClientAreaAndStatusBarHaveTheirInventorySizes)
+{
+    expectLayoutAt(form, platform::windowDpi(form.handle()));
+}
+
+// A move to a monitor of another DPI: the window takes the size the system suggests and lays
+// itself out again at the new DPI, and back.
+TEST_F(NativeWindows, ANewDpiLaysTheWindowOutAgain)
+{
+    const int original = platform::windowDpi(form.handle());
+    for (const int dpi : { 144, 192, original }) {
+        RECT frame{ 0,
+                    0,
+                    app::scaleToDpi(app::MainClientWidth, dpi),
+                    app::scaleToDpi(app::MainClientHeight, dpi) };
+        AdjustWindowRectEx(&frame,
+                           static_cast<DWORD>(GetWindowLongPtrW(form.handle(), GWL_STYLE)),
+                           FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(form.handle(), GWL_EXSTYLE)));
+        OffsetRect(&frame, 10 - frame.left, 10 - frame.top);
+        SendMessageW(
+            form.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+        pumpMessages(50);
+        expectLayoutAt(form, dpi);
+    }
+}
+
+// What a control shows on the screen, copied from its window DC (frame included).
+struct Shot
+{
+    std::vector<COLORREF> pixels;
+    bool operator==(const Shot&) const = default;
+    int count(COLORREF color) const
+    {
+        return static_cast<int>(std::count(pixels.begin(), pixels.end(), color));
+    }
+};
+
+Shot onScreen(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+    pumpMessages(30);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC source = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    Shot shot;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            shot.pixels.push_back(GetPixel(memory, x, y));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    return shot;
+}
+
+// The light faces, white fields and blue selection of the system's own drawing would stand out
+// on the dark window: no control on any page shows them.
+TEST_F(NativeWindows, NoControlShowsTheSystemsLightColours)
+{
+    const COLORREF systemColours[] = { GetSysColor(COLOR_BTNFACE),
+                                       GetSysColor(COLOR_BTNHIGHLIGHT),
+                                       GetSysColor(COLOR_WINDOW),
+                                       GetSysColor(COLOR_HIGHLIGHT) };
+    const int pages = 5;
+    for (int page = 0; page < pages; ++page) {
+        form.showPage(page);
+        pumpMessages(50);
+        for (const app::ControlDef& def : app::mainFormControls()) {
+            HWND window = form.control(def.id);
+            if (def.kind == app::ControlKind::Window || def.kind == app::ControlKind::Image ||
+                def.kind == app::ControlKind::ImageButton || !IsWindowVisible(window))
+                continue;
+            // A focused list would show its choice in the system's blue.
+            if (def.kind == app::ControlKind::ComboBox)
+                SetFocus(window);
+            const Shot shot = onScreen(window);
+            for (const COLORREF colour : systemColours)
+                EXPECT_LT(shot.count(colour), static_cast<int>(shot.pixels.size()) / 100 + 1)
+                    << def.name << " shows system colour " << std::hex << colour;
+        }
+    }
+}
+
+// Hover, a press and the keyboard focus each show: no two states of a button look alike.
+TEST_F(NativeWindows, ButtonsShowHoverPressAndFocus)
+{
+    for (const ControlId id : { ControlId::btnCap, ControlId::chkIncludeCur }) {
+        if (id == ControlId::chkIncludeCur) {
+            form.showPage(4);
+            pumpMessages(50);
+        }
+        HWND button = form.control(id);
+        SendMessageW(button, BM_SETCHECK, BST_UNCHECKED, 0);
+        SetFocus(form.handle());
+        SetCursorPos(0, 0);
+        pumpMessages(50);
+        std::vector<std::pair<const char*, Shot>> states;
+        states.emplace_back("normal", onScreen(button));
+        RECT rect{};
+        GetWindowRect(button, &rect);
+        SetCursorPos(rect.left + 4, (rect.top + rect.bottom) / 2);
+        pumpMessages(50);
+        SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+        states.emplace_back("hover", onScreen(button));
+        SetCursorPos(0, 0);
+        pumpMessages(50);
+        SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+        SendMessageW(button, BM_SETSTATE, TRUE, 0);
+        states.emplace_back("pressed", onScreen(button));
+        SendMessageW(button, BM_SETSTATE, FALSE, 0);
+        SetFocus(button);
+        SendMessageW(button, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        states.emplace_back("focus", onScreen(button));
+        if (id == ControlId::chkIncludeCur) {
+            SetFocus(form.handle());
+            SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+            states.emplace_back("checked", onScreen(button));
+        }
+        for (std::size_t a = 0; a < states.size(); ++a)
+            for (std::size_t b = a + 1; b < states.size(); ++b)
+                EXPECT_FALSE(states[a].second == states[b].second)
+                    << app::controlDef(id).name << ": " << states[a].first << " looks like "
+                    << states[b].first;
+    }
 }
 
 TEST_F(NativeWindows, StatusBarPanelsAreCentred)
