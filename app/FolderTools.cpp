@@ -17,7 +17,9 @@ struct Removal
     bool stopped = false;
 };
 
-void removeEntry(const fs::path& path, Removal& removal)
+// `isFolder`: the entry itself is a folder (a link to one is not). The listing of a folder tells
+// it for each entry without asking the file system again.
+void removeEntry(const fs::path& path, bool isFolder, Removal& removal)
 {
     if (removal.stopped) {
         return;
@@ -27,15 +29,17 @@ void removeEntry(const fs::path& path, Removal& removal)
         failures.push_back("删除失败:" + engine::utf8Text(path) + " (" + reason + ")");
     };
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec) {
-        fail(ec.message());
-        return;
-    }
-    if (fs::is_directory(status)) {
+    if (isFolder) {
         fs::directory_iterator it(path, ec);
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-            removeEntry(it->path(), removal);
+            std::error_code typeError;
+            const bool folder = !it->is_symlink(typeError) && it->is_directory(typeError);
+            if (typeError) {
+                failures.push_back("删除失败:" + engine::utf8Text(it->path()) + " (" +
+                                   typeError.message() + ")");
+                continue;
+            }
+            removeEntry(it->path(), folder, removal);
         }
         if (ec) {
             fail(ec.message());
@@ -69,7 +73,15 @@ std::vector<std::string> removeFolderTree(const fs::path& folder,
                                           const std::function<bool(std::size_t)>& progress)
 {
     Removal removal{ {}, progress };
-    removeEntry(withoutTrailingSeparators(folder), removal);
+    const fs::path root = withoutTrailingSeparators(folder);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(root, ec);
+    if (ec) {
+        removal.failures.push_back("删除失败:" + engine::utf8Text(root) + " (" + ec.message() +
+                                   ")");
+        return std::move(removal.failures);
+    }
+    removeEntry(root, fs::is_directory(status), removal);
     return std::move(removal.failures);
 }
 
