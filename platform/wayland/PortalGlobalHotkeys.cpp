@@ -1,5 +1,7 @@
 #include "PortalGlobalHotkeys.h"
 
+#include "PortalRequest.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,14 +10,12 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
 const QString Desktop = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString DesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString Shortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString Request = QStringLiteral("org.freedesktop.portal.Request");
 const QString Session = QStringLiteral("org.freedesktop.portal.Session");
 
 // Every session gets the same name. KDE files the shortcuts of a program without an app id
@@ -193,13 +193,11 @@ bool PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
                              { QStringLiteral("preferred_trigger"), trigger(key) } } });
     }
 
-    const QString token = nextToken();
-    QDBusMessage create = QDBusMessage::createMethodCall(
-        Desktop, DesktopPath, Shortcuts, QStringLiteral("CreateSession"));
-    create << QVariantMap{ { QStringLiteral("handle_token"), token },
-                           { QStringLiteral("session_handle_token"), SessionToken },
-                           { QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts) } };
-    const std::optional<QVariantMap> created = request(create, token);
+    const std::optional<QVariantMap> created =
+        request(QStringLiteral("CreateSession"),
+                {},
+                { { QStringLiteral("session_handle_token"), SessionToken },
+                  { QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts) } });
     if (!created) {
         return false;
     }
@@ -211,12 +209,11 @@ bool PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
         return false;
     }
 
-    const QString bindToken = nextToken();
-    QDBusMessage bindCall = QDBusMessage::createMethodCall(
-        Desktop, DesktopPath, Shortcuts, QStringLiteral("BindShortcuts"));
-    bindCall << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts)
-             << QString() << QVariantMap{ { QStringLiteral("handle_token"), bindToken } };
-    if (!request(bindCall, bindToken)) {
+    if (!request(QStringLiteral("BindShortcuts"),
+                 { QVariant::fromValue(QDBusObjectPath(m_session)),
+                   QVariant::fromValue(shortcuts),
+                   QString() },
+                 {})) {
         closeSession();
         return false;
     }
@@ -234,57 +231,29 @@ void PortalGlobalHotkeys::closeSession()
     m_session.clear();
 }
 
-QString PortalGlobalHotkeys::nextToken()
+std::optional<QVariantMap> PortalGlobalHotkeys::request(const QString& method,
+                                                        const QVariantList& arguments,
+                                                        const QVariantMap& options)
 {
-    return QStringLiteral("dravin%1").arg(++m_tokens);
-}
-
-std::optional<QVariantMap> PortalGlobalHotkeys::request(QDBusMessage call, const QString& token)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    // The request object's path is known before the call, so the answer cannot be missed.
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path =
-        DesktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-    const char* slot = SLOT(response(uint, QVariantMap));
-    bus.connect(Desktop, path, Request, QStringLiteral("Response"), this, slot);
-
-    m_responseCode.reset();
-    m_responseResults.clear();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
-    QString handle = path;
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
-        if (handle != path && !handle.isEmpty()) {
-            // A portal older than the handle_token convention.
-            bus.connect(Desktop, handle, Request, QStringLiteral("Response"), this, slot);
-        }
+    std::optional<PortalResponse> answer;
+    PortalRequest::send(QDBusConnection::sessionBus(),
+                        Shortcuts,
+                        method,
+                        arguments,
+                        options,
+                        std::chrono::milliseconds(ResponseTimeoutMs),
+                        this,
+                        [&answer](const PortalResponse& response) { answer = response; });
+    // Input waits until the portal answered; timers and bus messages go on. The request ends
+    // by itself at the latest when its time is up.
+    while (!answer) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
     }
-    if (reply.type() == QDBusMessage::ReplyMessage && !m_responseCode) {
-        // Input waits until the portal answered; timers and bus messages go on.
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        timeout.start(ResponseTimeoutMs);
-        while (!m_responseCode && timeout.isActive()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::WaitForMoreEvents);
-        }
-    }
-    bus.disconnect(Desktop, path, Request, QStringLiteral("Response"), this, slot);
-    if (handle != path) {
-        bus.disconnect(Desktop, handle, Request, QStringLiteral("Response"), this, slot);
-    }
-    if (!m_responseCode || *m_responseCode != 0) {
+    if (!answer->ok()) {
         return std::nullopt;
     }
-    return m_responseResults;
-}
-
-void PortalGlobalHotkeys::response(uint code, const QVariantMap& results)
-{
-    m_responseCode = code;
-    m_responseResults = results;
+    return answer->results;
 }
 
 void PortalGlobalHotkeys::activated(const QDBusMessage& message)

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <map>
@@ -42,13 +43,12 @@ public:
     // does, whatever trigger is asked for later), so a new key needs a new name.
     static QString shortcutId(const std::string& atomName, int functionKey);
     static QString shortcutDescription(const std::string& atomName);
-    // A preferred trigger as the shortcuts specification writes it: "CTRL+F4".
+    // A preferred trigger in the portal's own notation: "CTRL+F4".
     static QString trigger(int functionKey);
 
 private Q_SLOTS:
     // Activated(o session, s shortcut, t timestamp, a{sv} options), taken as the whole message.
     void activated(const QDBusMessage& message);
-    void response(uint code, const QVariantMap& results);
 
 private:
     bool offered();
@@ -56,19 +56,16 @@ private:
     // refused or did not answer.
     bool bind(const std::map<int, int>& keys);
     void closeSession();
-    // Sends a portal call whose outcome comes as a Response signal on its request object
-    // and waits for that; the results, or nothing when it failed or took too long.
-    std::optional<QVariantMap> request(QDBusMessage call, const QString& token);
-    QString nextToken();
+    // Calls a GlobalShortcuts method through the portal's request pattern and waits for its
+    // answer; the results, or nothing when it failed or took too long.
+    std::optional<QVariantMap> request(const QString& method,
+                                       const QVariantList& arguments,
+                                       const QVariantMap& options);
 
     std::vector<std::string> m_atoms; // id - FirstAtom → name
     std::map<int, int> m_keys;        // id → function key, as bound now
     std::optional<bool> m_offered;
     QString m_session;
-    int m_tokens = 0;
-    // The Response being waited for.
-    std::optional<uint> m_responseCode;
-    QVariantMap m_responseResults;
 };
 
 } // namespace platform
