@@ -17,6 +17,11 @@ struct Removal
     bool stopped = false;
 };
 
+std::string removalFailure(const fs::path& path, const std::string& reason)
+{
+    return "删除失败:" + engine::utf8Text(path) + " (" + reason + ")";
+}
+
 // `isFolder`: the entry itself is a folder (a link to one is not). The listing of a folder tells
 // it for each entry without asking the file system again.
 void removeEntry(const fs::path& path, bool isFolder, Removal& removal)
@@ -26,7 +31,7 @@ void removeEntry(const fs::path& path, bool isFolder, Removal& removal)
     }
     std::vector<std::string>& failures = removal.failures;
     const auto fail = [&](const std::string& reason) {
-        failures.push_back("删除失败:" + engine::utf8Text(path) + " (" + reason + ")");
+        failures.push_back(removalFailure(path, reason));
     };
     std::error_code ec;
     if (isFolder) {
@@ -35,8 +40,7 @@ void removeEntry(const fs::path& path, bool isFolder, Removal& removal)
             std::error_code typeError;
             const bool folder = !it->is_symlink(typeError) && it->is_directory(typeError);
             if (typeError) {
-                failures.push_back("删除失败:" + engine::utf8Text(it->path()) + " (" +
-                                   typeError.message() + ")");
+                failures.push_back(removalFailure(it->path(), typeError.message()));
                 continue;
             }
             removeEntry(it->path(), folder, removal);
@@ -77,8 +81,7 @@ std::vector<std::string> removeFolderTree(const fs::path& folder,
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(root, ec);
     if (ec) {
-        removal.failures.push_back("删除失败:" + engine::utf8Text(root) + " (" + ec.message() +
-                                   ")");
+        removal.failures.push_back(removalFailure(root, ec.message()));
         return std::move(removal.failures);
     }
     removeEntry(root, fs::is_directory(status), removal);
