@@ -914,10 +914,23 @@ void applyToCaption(HWND window)
     set(window, TextColor, &text, sizeof text);
 }
 
-void applyToTips(HWND tooltips)
+HWND createTips(HWND owner)
 {
+    HWND tooltips = CreateWindowExW(WS_EX_TOPMOST,
+                                    TOOLTIPS_CLASSW,
+                                    nullptr,
+                                    WS_POPUP | TTS_ALWAYSTIP,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    owner,
+                                    nullptr,
+                                    GetModuleHandleW(nullptr),
+                                    nullptr);
     SendMessageW(tooltips, TTM_SETTIPBKCOLOR, FormColor, 0);
     SendMessageW(tooltips, TTM_SETTIPTEXTCOLOR, FaceText, 0);
+    return tooltips;
 }
 
 void redrawScrollBar(HWND window)

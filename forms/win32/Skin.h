@@ -61,8 +61,8 @@ void drawListItem(const DRAWITEMSTRUCT& item);
 // garnet with the skin's text colour (Windows 11). Elsewhere the caption stays as it is.
 void applyToCaption(HWND window);
 
-// Colours a tooltip control like the windows.
-void applyToTips(HWND tooltips);
+// A tooltip control owned by `owner` (and destroyed with it), coloured like the windows.
+HWND createTips(HWND owner);
 
 // For a window skinned as HorizontalScroll: after SetScrollInfo (called with redraw FALSE, so
 // the system does not draw its own bar), draws the bar anew.

@@ -310,19 +310,7 @@ void TfrmMain::placeControls()
 void TfrmMain::buildControls()
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    m_tooltips = CreateWindowExW(WS_EX_TOPMOST,
-                                 TOOLTIPS_CLASSW,
-                                 nullptr,
-                                 WS_POPUP | TTS_ALWAYSTIP,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 m_window,
-                                 nullptr,
-                                 instance,
-                                 nullptr);
-    skin::applyToTips(m_tooltips);
+    m_tooltips = skin::createTips(m_window);
     const auto controls = app::mainFormControls();
     for (std::size_t index = 0; index < controls.size(); ++index) {
         const app::ControlDef& def = controls[index];
