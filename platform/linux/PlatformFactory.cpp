@@ -33,7 +33,6 @@ PlatformServices createPlatformServices()
     // The grabber and the pointer share one connection; the hotkeys need their own, whose
     // socket the event loop watches.
     std::shared_ptr<Display> screen(openDisplay());
-    DisplayPtr keys = openDisplay();
     if (screen) {
         services.grabber = std::make_unique<X11ScreenGrabber>(screen);
         services.cursor = std::make_unique<X11CursorSource>(screen);
@@ -43,7 +42,7 @@ PlatformServices createPlatformServices()
     }
     if (wayland && x11Screen) {
         services.hotkeys = makeWaylandHotkeys();
-    } else if (keys) {
+    } else if (DisplayPtr keys = openDisplay()) {
         services.hotkeys = std::make_unique<X11GlobalHotkeys>(std::move(keys));
     } else {
         services.hotkeys = std::make_unique<NullGlobalHotkeys>();
