@@ -65,6 +65,9 @@ stop() {
 capture_with() {
     local before first last name
     before=$(count)
+    # The press reaches the program through the portal some milliseconds after the key tool
+    # returns: pressed in the first half of a second, it is still in that second there.
+    while [ "$((10#$(date +%N)))" -ge 500000000 ]; do sleep 0.05; done
     first=$(date +%s)
     ctrl_f "$1"
     last=$(date +%s)
