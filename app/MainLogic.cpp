@@ -7,6 +7,7 @@
 #include "engine/Retention.h"
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
+#include "platform/AtomicFile.h"
 #include "platform/StaleFiles.h"
 
 #include <algorithm>
@@ -151,6 +152,8 @@ void MainLogic::FormCreate()
     // The clock and the trim timer run from the start to the end, whatever loading finds.
     m_services.timeTimer.start(1000);
     m_services.clearMemoryTimer.start(1000);
+    // Settings writes killed half-way leave temporaries; before the first write of this run.
+    m_services.settings.removeStaleTemporaries();
 
     m_capture = std::make_unique<CapturePipeline>(
         m_services.grabber, m_services.cursor, m_services.painter);
@@ -163,10 +166,8 @@ void MainLogic::FormCreate()
         RegisterHotKeyFor(std::string(settingFor(edit)->key), edit, otherHotkeyEdit(edit));
     }
     BuildTodayPath();
-    // A picture that was complete when an earlier run was killed gets its name.
-    platform::recoverPictureTemporaries(engine::utf8Path(m_state.FPicPath));
     countTodaysPictures();
-    ApplyRetention();
+    startHousekeeping();
 }
 
 std::string MainLogic::readSetting(const SettingDef& setting, const std::string& fallback)
@@ -265,6 +266,7 @@ void MainLogic::FormClose()
 
 void MainLogic::tmrTimeTimer()
 {
+    ++m_ticks;
     if (++m_retentionTicks >= RetentionIntervalSeconds) {
         m_retentionTicks = 0;
         ApplyRetention();
@@ -414,6 +416,10 @@ void MainLogic::captureWritten(const CapturePipeline::Result& result)
     }
     m_blackReported = result.black;
     const std::string folder = result.path.substr(0, result.path.rfind(m_services.separator) + 1);
+    if (const auto day = engine::dayFolderDate(
+            engine::utf8Text(withoutTrailingSeparators(engine::utf8Path(folder)).filename()))) {
+        m_recentWrites.emplace_back(m_ticks, *day);
+    }
     if (folder == m_usageFolder) {
         ++m_todayCount;
         m_todayBytes += result.bytes;
@@ -542,66 +548,205 @@ void MainLogic::countTodaysPictures()
     });
 }
 
-void MainLogic::ApplyRetention()
+std::vector<engine::DateTime> MainLogic::recentlyWrittenDays()
 {
-    const auto keepDays = engine::tryStrToInt(m_view.text(ControlId::edtKeepDays));
-    if (!keepDays || *keepDays <= 0 || m_retaining) {
-        return;
-    }
-    const std::filesystem::path root = engine::utf8Path(besideExecutable(m_state.FRootPath));
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code typeError;
-        // A day folder that is a link counts (only the link goes); files never do.
-        if (it->is_directory(typeError) || it->is_symlink(typeError)) {
-            names.push_back(engine::utf8Text(it->path().filename()));
+    constexpr long long Hour = 3600;
+    std::vector<engine::DateTime> days;
+    for (const auto& [tick, day] : m_recentWrites) {
+        if (m_ticks - tick <= Hour && std::find(days.begin(), days.end(), day) == days.end()) {
+            days.push_back(day);
         }
     }
-    const std::vector<std::string> expired =
-        engine::expiredDayFolders(names, m_services.clock.now(), *keepDays);
-    if (expired.empty()) {
-        return;
-    }
-    const auto removeAll = [root, expired](const std::function<bool(std::size_t)>& progress) {
-        std::vector<std::string> failures;
-        for (const std::string& name : expired) {
-            const std::vector<std::string> more =
-                removeFolderTree(root / engine::utf8Path(name), progress);
-            failures.insert(failures.end(), more.begin(), more.end());
-        }
-        return failures;
-    };
-    const auto report = [this, count = expired.size()](const std::vector<std::string>& failures) {
-        m_retaining = false;
-        // A message, never a box: this runs every hour on an unattended machine.
-        if (failures.empty()) {
-            m_view.setMessage("已删除 " + std::to_string(count) + " 个过期的日期目录");
-        } else {
-            m_view.setMessage("删除过期截图时有 " + std::to_string(failures.size()) +
-                              " 处失败: " + failures.front());
-        }
-    };
-    m_retaining = true;
+    return days;
+}
+
+void MainLogic::housekeep(Chore job)
+{
+    m_housekeepingBusy = true;
     if (!m_services.dispatcher) {
-        report(removeAll({}));
+        const std::function<void()> done = job({ [] { return true; }, [](auto task) { task(); } });
+        m_housekeepingBusy = false;
+        if (done) {
+            done();
+        }
         return;
+    }
+    if (m_housekeeping.joinable()) {
+        m_housekeeping.join();
     }
     platform::UiDispatcher& dispatcher = *m_services.dispatcher;
     const std::weak_ptr<int> alive = m_alive;
-    m_retention = std::jthread([&dispatcher, alive, removeAll, report](std::stop_token stop) {
-        const std::vector<std::string> failures =
-            removeAll([&](std::size_t) { return !stop.stop_requested(); });
+    m_housekeeping = std::jthread([this, &dispatcher, alive, job](std::stop_token stop) {
+        const auto post = [&dispatcher, alive](std::function<void()> task) {
+            dispatcher.post([alive, task] {
+                if (!alive.expired()) {
+                    task();
+                }
+            });
+        };
+        const std::function<void()> done =
+            job({ [&stop] { return !stop.stop_requested(); }, post });
         if (stop.stop_requested()) {
             return;
         }
-        dispatcher.post([alive, report, failures] {
-            if (!alive.expired()) {
-                report(failures);
+        post([this, done] {
+            m_housekeepingBusy = false;
+            if (done) {
+                run(done);
             }
         });
     });
+}
+
+namespace {
+
+// Progress of a long deletion on the message line, at most five times a second.
+class ProgressLine
+{
+public:
+    ProgressLine(std::string text,
+                 std::function<void(std::function<void()>)> post,
+                 std::function<void(const std::string&)> show)
+        : m_text(std::move(text))
+        , m_post(std::move(post))
+        , m_show(std::move(show))
+    {}
+    void operator()(std::size_t removed)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_last >= std::chrono::milliseconds(200)) {
+            m_last = now;
+            m_post([show = m_show, line = m_text + " 已删除 " + std::to_string(removed) + " 个"] {
+                show(line);
+            });
+        }
+    }
+
+private:
+    std::string m_text;
+    std::function<void(std::function<void()>)> m_post;
+    std::function<void(const std::string&)> m_show;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+void MainLogic::startHousekeeping()
+{
+    if (m_state.FRootPath.empty()) {
+        return;
+    }
+    const std::filesystem::path root = withoutTrailingSeparators(
+        engine::utf8Path(besideExecutable(m_state.FRootPath)).lexically_normal());
+    housekeep([this, root](const Chores& chores) -> std::function<void()> {
+        // A clearing that an earlier run was stopped in (closed, killed) is finished first, so
+        // nothing stays hidden in the folder it moved aside.
+        const auto clearings = unfinishedClearings(root);
+        ClearResult cleared;
+        ProgressLine progress("正在完成上次未完成的清空……",
+                              chores.post,
+                              [this](const std::string& line) { m_view.setMessage(line); });
+        for (const auto& [aside, day] : clearings) {
+            const std::size_t before = cleared.removedFiles;
+            ClearResult one = finishClearing(aside, day, [&](std::size_t removed) {
+                progress(before + removed);
+                return chores.keepGoing();
+            });
+            if (one.stopped) {
+                return {};
+            }
+            cleared.removedFiles += one.removedFiles;
+            cleared.othersKept = cleared.othersKept || one.othersKept;
+            cleared.failures.insert(
+                cleared.failures.end(), one.failures.begin(), one.failures.end());
+            cleared.notMovedBack.insert(
+                cleared.notMovedBack.end(), one.notMovedBack.begin(), one.notMovedBack.end());
+        }
+        // Complete pictures of writes killed on an earlier day get their names too.
+        for (const std::filesystem::path& folder : dayFoldersUnder(root)) {
+            if (!chores.keepGoing()) {
+                return {};
+            }
+            platform::recoverPictureTemporaries(folder);
+        }
+        return [this, cleared, finished = !clearings.empty()] {
+            if (finished) {
+                clearingDone(cleared);
+            }
+            countTodaysPictures();
+            ApplyRetention();
+        };
+    });
+}
+
+void MainLogic::ApplyRetention()
+{
+    const auto keepDays = engine::tryStrToInt(m_view.text(ControlId::edtKeepDays));
+    if (!keepDays || *keepDays <= 0 || m_housekeepingBusy || m_state.FRootPath.empty()) {
+        return;
+    }
+    const std::filesystem::path root = withoutTrailingSeparators(
+        engine::utf8Path(besideExecutable(m_state.FRootPath)).lexically_normal());
+    // Until a check has found the clock sane, the folders this run wrote to say nothing about
+    // it: a clock that was wrong at start files them by its own wrong date.
+    std::vector<engine::DateTime> writtenThisRun;
+    if (!m_retentionClockTrusted) {
+        for (const auto& write : m_recentWrites) {
+            writtenThisRun.push_back(write.second);
+        }
+    }
+    housekeep([this,
+               root,
+               today = m_services.clock.now(),
+               keepDays = *keepDays,
+               writtenThisRun,
+               recent = recentlyWrittenDays()](const Chores& chores) -> std::function<void()> {
+        const RetentionResult result =
+            sweepExpiredDays(root, today, keepDays, writtenThisRun, recent, [&](std::size_t) {
+                return chores.keepGoing();
+            });
+        return [this, result] { retentionDone(result); };
+    });
+}
+
+void MainLogic::retentionDone(const RetentionResult& result)
+{
+    // A message, never a box: this runs every hour on an unattended machine. What did not
+    // change since the last run is not said again.
+    const std::string day = engine::formatDateTime("yyyy-MM-dd", result.clock.day);
+    m_retentionClockTrusted = result.clock.verdict == engine::RetentionClock::Sane;
+    std::string notice;
+    switch (result.clock.verdict) {
+        case engine::RetentionClock::PicturesAfterToday:
+            notice = "根目录下有晚于今天的截图目录 " + day + "，系统时间可能不准，暂不删除过期截图";
+            break;
+        case engine::RetentionClock::NewestPicturesExpired:
+            notice = "最新的截图目录 " + day + " 也已过期，系统时间可能不准，暂不删除过期截图";
+            break;
+        case engine::RetentionClock::RecentPicturesExpired:
+            notice = "刚写入截图的目录 " + day + " 已过期，系统时间可能有跳变，暂不删除过期截图";
+            break;
+        case engine::RetentionClock::Sane:
+            break;
+    }
+    if (notice.empty() && !result.failures.empty()) {
+        const FileFailure& first = result.failures.front();
+        m_view.setMessage("删除过期截图时有 " + std::to_string(result.failures.size()) +
+                          " 处失败: " + engine::utf8Text(first.path) + " (" + first.reason + ")");
+        m_retentionNotice.clear();
+        return;
+    }
+    if (notice.empty() && (result.removedFolders > 0 || result.keptFolders > 0)) {
+        notice = "已删除 " + std::to_string(result.removedFolders) + " 个过期的日期目录";
+        if (result.keptFolders > 0) {
+            notice += "，" + std::to_string(result.keptFolders) + " 个含有其他文件的目录已保留";
+        }
+    }
+    if (!notice.empty() &&
+        (notice != m_retentionNotice || result.removedFolders > 0 || result.removedFiles > 0)) {
+        m_view.setMessage(notice);
+    }
+    m_retentionNotice = notice;
 }
 
 void MainLogic::waitForWrites()
@@ -939,90 +1084,163 @@ void MainLogic::btnCleanTodayPicClick()
         return;
     }
     BuildTodayPath();
-    if (!isFolder(m_state.FPicPath)) {
-        m_view.setMessage("目录不存在！");
-        return;
-    }
-    if (m_services.dispatcher) {
-        cleanInBackground(m_state.FPicPath);
-        return;
-    }
-    const std::vector<std::string> failures = removeFolderTree(engine::utf8Path(m_state.FPicPath));
-    countTodaysPictures();
-    if (!failures.empty()) {
-        throw engine::Error(joinLines(failures));
-    }
-    m_view.setMessage("清空今天截图成功！");
-}
+    const std::filesystem::path folder =
+        withoutTrailingSeparators(engine::utf8Path(m_state.FPicPath).lexically_normal());
+    // What was there when the user said yes goes, and nothing taken after: on the writer's
+    // queue, pictures asked for before are written first; then the folder is moved aside in
+    // one step, so new pictures go into a new folder of the same name while the old one is
+    // cleared.
+    const auto moveAside = [folder]() -> std::optional<std::filesystem::path> {
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ec);
+        if (!std::filesystem::is_directory(status)) {
+            return std::nullopt;
+        }
+        const std::filesystem::path aside =
+            clearingName(folder,
+                         static_cast<std::uint64_t>(
+                             std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::rename(folder, aside, ec);
+        // A folder that cannot be moved (a mount point) is cleared where it is; the names are
+        // taken before the first deletion, so a picture written meanwhile stays there too.
+        return ec ? folder : aside;
+    };
+    const auto clear = [folder](const std::filesystem::path& aside, const KeepGoing& keepGoing) {
+        if (aside == folder) {
+            const SweepResult sweep = sweepPictures(folder, keepGoing);
+            ClearResult result;
+            result.removedFiles = sweep.removedFiles;
+            result.othersKept = sweep.othersKept;
+            result.failures = sweep.failures;
+            result.stopped = sweep.stopped;
+            return result;
+        }
+        return finishClearing(aside, folder, keepGoing);
+    };
+    const auto missing = [this, folder] {
+        std::error_code ec;
+        m_view.setMessage(std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec))
+                              ? "今天目录是链接，其中的截图未删除"
+                              : "目录不存在！");
+    };
 
-void MainLogic::cleanInBackground(const std::string& folder)
-{
-    // What was there when the user said yes goes, and nothing taken after: pictures still
-    // being written finish first, then the folder is moved aside in one step, so new
-    // pictures go into a new folder of the same name while the old one is deleted.
-    waitForWrites();
-    std::filesystem::path doomed = withoutTrailingSeparators(engine::utf8Path(folder));
-    const std::filesystem::path aside =
-        doomed.parent_path() /
-        ("." + engine::utf8Text(doomed.filename()) + ".deleting-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::error_code ec;
-    std::filesystem::rename(doomed, aside, ec);
-    if (!ec) {
-        doomed = aside;
-    }
-
-    m_cleaning = true;
-    m_view.setMessage("正在清空今天截图……");
-    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
-    const std::weak_ptr<int> alive = m_alive;
-    m_cleaner = std::jthread([this, &dispatcher, alive, doomed](std::stop_token stop) {
-        auto lastReport = std::chrono::steady_clock::now();
-        const std::vector<std::string> failures =
-            removeFolderTree(doomed, [&](std::size_t removed) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now - lastReport >= std::chrono::milliseconds(200)) {
-                    lastReport = now;
-                    dispatcher.post([this, alive, removed] {
-                        if (!alive.expired() && m_cleaning) {
-                            m_view.setMessage("正在清空今天截图…… 已删除 " +
-                                              std::to_string(removed) + " 个");
-                        }
-                    });
-                }
-                return !stop.stop_requested();
-            });
-        if (stop.stop_requested()) {
+    if (!m_services.dispatcher) {
+        const auto aside = moveAside();
+        if (!aside) {
+            missing();
             return;
         }
-        dispatcher.post([this, alive, failures] {
+        const ClearResult result = clear(*aside, {});
+        countTodaysPictures();
+        clearingDone(result);
+        return;
+    }
+    m_cleaning = true;
+    m_view.setMessage("正在清空今天截图……");
+    if (!m_writer) {
+        m_writer = std::make_unique<BackgroundQueue>();
+    }
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    const std::weak_ptr<int> alive = m_alive;
+    m_writer->submit([this, &dispatcher, alive, moveAside, clear, missing] {
+        const auto aside = moveAside();
+        dispatcher.post([this, &dispatcher, alive, aside, clear, missing] {
             if (alive.expired()) {
                 return;
             }
-            m_cleaning = false;
+            if (!aside) {
+                m_cleaning = false;
+                missing();
+                return;
+            }
             if (m_cleaner.joinable()) {
                 m_cleaner.join();
             }
-            countTodaysPictures();
-            if (failures.empty()) {
-                m_view.setMessage("清空今天截图成功！");
-            } else {
-                reportError(joinLines(failures));
-            }
+            m_cleaner = std::jthread([this, &dispatcher, alive, aside, clear](
+                                         std::stop_token stop) {
+                const auto post = [&dispatcher, alive](std::function<void()> task) {
+                    dispatcher.post([alive, task] {
+                        if (!alive.expired()) {
+                            task();
+                        }
+                    });
+                };
+                ProgressLine progress("正在清空今天截图……", post, [this](const std::string& line) {
+                    if (m_cleaning) {
+                        m_view.setMessage(line);
+                    }
+                });
+                // Stopped by a close, the folder aside is finished at the next start.
+                const ClearResult result = clear(*aside, [&](std::size_t removed) {
+                    progress(removed);
+                    return !stop.stop_requested();
+                });
+                if (stop.stop_requested()) {
+                    return;
+                }
+                post([this, result] {
+                    m_cleaning = false;
+                    countTodaysPictures();
+                    run([&] { clearingDone(result); });
+                });
+            });
         });
     });
 }
 
+void MainLogic::clearingDone(const ClearResult& result)
+{
+    std::vector<FileFailure> failures = result.failures;
+    for (const FileFailure& failure : result.notMovedBack) {
+        failures.push_back(failure);
+    }
+    if (!failures.empty()) {
+        reportFailures(failures);
+        return;
+    }
+    m_view.setMessage(result.othersKept ? "清空今天截图成功！其他文件已保留"
+                                        : "清空今天截图成功！");
+}
+
+void MainLogic::reportFailures(const std::vector<FileFailure>& failures)
+{
+    // A box lists no more than fits a screen; the whole list goes to a file it names.
+    constexpr std::size_t Listed = 20;
+    std::vector<std::string> lines;
+    std::string all;
+    for (const FileFailure& failure : failures) {
+        const std::string line =
+            "删除失败:" + engine::utf8Text(failure.path) + " (" + failure.reason + ")";
+        all += line + "\n";
+        if (lines.size() < Listed) {
+            lines.push_back(line);
+        }
+    }
+    if (failures.size() > Listed) {
+        lines.push_back("…以及其他 " + std::to_string(failures.size() - Listed) + " 个");
+        const std::filesystem::path settings = m_services.settings.ConfigFilePath();
+        if (!settings.empty()) {
+            const std::filesystem::path list = settings.parent_path() / "删除失败列表.txt";
+            try {
+                platform::writeFileAtomic(list, all);
+                lines.push_back("完整列表: " + engine::utf8Text(list));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    reportError(joinLines(lines));
+}
+
 void MainLogic::stopCleaning()
 {
-    for (std::jthread* worker : { &m_cleaner, &m_retention }) {
+    for (std::jthread* worker : { &m_cleaner, &m_housekeeping }) {
         if (worker->joinable()) {
             worker->request_stop();
             worker->join();
         }
     }
     m_cleaning = false;
-    m_retaining = false;
+    m_housekeepingBusy = false;
 }
 
 // ---- start at log-on and trimming ----------------------------------------------------------

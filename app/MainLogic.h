@@ -2,6 +2,7 @@
 
 #include "BackgroundQueue.h"
 #include "CapturePipeline.h"
+#include "DayFolders.h"
 #include "MainFormLayout.h"
 #include "MainView.h"
 #include "SettingsTable.h"
@@ -175,10 +176,11 @@ public:
     void waitForWrites();
     bool cleaning() const { return m_cleaning; }
 
-    // Deletes the day folders older than the days to keep (in the background when there is
-    // a dispatcher). Runs at start and every hour.
+    // Deletes this program's pictures from the day folders older than the days to keep (in the
+    // background when there is a dispatcher), unless the clock looks wrong. Runs at start,
+    // after the leftovers of an earlier run are dealt with, and every hour.
     void ApplyRetention();
-    bool retaining() const { return m_retaining; }
+    bool retaining() const { return m_housekeeping.joinable() && m_housekeepingBusy; }
 
     static constexpr int RetentionIntervalSeconds = 3600;
 
@@ -197,8 +199,25 @@ private:
     // Today's picture count and size, and the free space, on the root page.
     void showDiskUse();
     void countTodaysPictures();
-    void cleanInBackground(const std::string& folder);
     void stopCleaning();
+    // Start-up: finishes clearings an earlier run left, puts complete pictures of killed
+    // writes in place in every day folder, then applies retention.
+    void startHousekeeping();
+    // Runs `job` off the window's thread (inline without a dispatcher); its result is handed to
+    // `done` on the window's thread.
+    struct Chores
+    {
+        std::function<bool()> keepGoing;
+        // Hands a task to the window's thread (it runs only while this object lives).
+        std::function<void(std::function<void()>)> post;
+    };
+    using Chore = std::function<std::function<void()>(const Chores&)>;
+    void housekeep(Chore job);
+    void retentionDone(const RetentionResult& result);
+    void clearingDone(const ClearResult& result);
+    // A box for failures by path: the first ones listed, all of them in a file it names.
+    void reportFailures(const std::vector<FileFailure>& failures);
+    std::vector<engine::DateTime> recentlyWrittenDays();
     CaptureRequest captureRequest();
     // A path made from a relative root, taken as relative to the executable's folder.
     std::string besideExecutable(const std::string& path) const;
@@ -223,9 +242,16 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::jthread m_cleaner;
     bool m_cleaning = false;
-    std::jthread m_retention;
-    bool m_retaining = false;
+    std::jthread m_housekeeping;
+    bool m_housekeepingBusy = false;
     int m_retentionTicks = 0;
+    // Seconds since start, and the day folders pictures went to at which of them: "written
+    // within the last hour" must not depend on the wall clock it checks.
+    long long m_ticks = 0;
+    std::vector<std::pair<long long, engine::DateTime>> m_recentWrites;
+    // What retention said last, so an unchanged refusal or kept count is said once.
+    std::string m_retentionNotice;
+    bool m_retentionClockTrusted = false;
     // Running totals of today's folder, valid for m_usageFolder.
     std::string m_usageFolder;
     std::uintmax_t m_todayCount = 0;

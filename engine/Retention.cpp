@@ -52,4 +52,42 @@ std::vector<std::string> expiredDayFolders(const std::vector<std::string>& names
     return expired;
 }
 
+std::string clearingFolderDay(std::string_view name)
+{
+    constexpr std::string_view marker = ".deleting-";
+    if (name.size() <= 1 + 10 + marker.size() || name.front() != '.' ||
+        name.substr(11, marker.size()) != marker || !dayFolderDate(name.substr(1, 10))) {
+        return {};
+    }
+    for (const char c : name.substr(11 + marker.size())) {
+        if (c < '0' || c > '9') {
+            return {};
+        }
+    }
+    return std::string(name.substr(1, 10));
+}
+
+RetentionClockCheck checkRetentionClock(DateTime today,
+                                        int keepDays,
+                                        std::optional<DateTime> newestWithPictures,
+                                        const std::vector<DateTime>& recentlyWritten)
+{
+    const double todayDay = std::floor(today);
+    for (const DateTime day : recentlyWritten) {
+        if (todayDay - std::floor(day) >= keepDays) {
+            return { RetentionClock::RecentPicturesExpired, std::floor(day) };
+        }
+    }
+    if (newestWithPictures) {
+        const double newest = std::floor(*newestWithPictures);
+        if (newest > todayDay) {
+            return { RetentionClock::PicturesAfterToday, newest };
+        }
+        if (todayDay - newest > keepDays + 2) {
+            return { RetentionClock::NewestPicturesExpired, newest };
+        }
+    }
+    return {};
+}
+
 } // namespace engine

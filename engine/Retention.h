@@ -20,4 +20,35 @@ std::vector<std::string> expiredDayFolders(const std::vector<std::string>& names
                                            DateTime today,
                                            int keepDays);
 
+// The day of the folder that an interrupted clearing of that day's folder leaves behind:
+// ".yyyy-MM-dd.deleting-<digits>" gives "yyyy-MM-dd"; any other name gives "".
+std::string clearingFolderDay(std::string_view name);
+
+// Why the clock cannot be trusted to say which day folders have expired.
+enum class RetentionClock
+{
+    Sane,
+    // The newest folder holding pictures is dated after today: the clock runs behind.
+    PicturesAfterToday,
+    // Even the newest pictures are far older than the days to keep: more likely the clock ran
+    // ahead than nobody took a picture for that long. A capture of today settles it.
+    NewestPicturesExpired,
+    // A folder written to within the last hour would expire: the clock jumped.
+    RecentPicturesExpired,
+};
+
+struct RetentionClockCheck
+{
+    RetentionClock verdict = RetentionClock::Sane;
+    // The day folder that tells so.
+    DateTime day = 0;
+};
+
+// `newestWithPictures`: the date of the newest day folder holding pictures, if any;
+// `recentlyWritten`: the dates of the day folders pictures went to within the last hour.
+RetentionClockCheck checkRetentionClock(DateTime today,
+                                        int keepDays,
+                                        std::optional<DateTime> newestWithPictures,
+                                        const std::vector<DateTime>& recentlyWritten);
+
 } // namespace engine

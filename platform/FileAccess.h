@@ -29,6 +29,11 @@ constexpr std::uintmax_t MaxReadBytes = 16u * 1024u * 1024u;
 // larger than MaxReadBytes, or a file that cannot be read. Never blocks on a FIFO.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
+// Which file system (volume) the entry itself lives on, a link not followed; nullopt when it
+// cannot be told. Entries of one file system give equal values; on Windows a reparse point
+// (link, junction, mounted folder) equals nothing else.
+std::optional<std::uint64_t> fileSystemOf(const std::filesystem::path& path);
+
 // Text in the system's legacy 8-bit code page as UTF-8. Where there is none (Linux), the
 // bytes come back unchanged.
 std::string ansiToUtf8(std::string_view text);

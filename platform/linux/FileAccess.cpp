@@ -82,6 +82,17 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
     return text;
 }
 
+std::optional<std::uint64_t> fileSystemOf(const std::filesystem::path& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_dev);
+}
+
 std::string ansiToUtf8(std::string_view text)
 {
     return std::string(text);

@@ -94,6 +94,33 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
     return text;
 }
 
+std::optional<std::uint64_t> fileSystemOf(const std::filesystem::path& path)
+{
+    // The reparse point itself (a link or a mounted folder), not what it leads to.
+    HANDLE file = CreateFileW(path.c_str(),
+                              FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    // A mounted folder or junction is recorded on its parent's volume but leads elsewhere:
+    // it never counts as on the same file system as anything (a serial has 32 bits).
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return (std::uint64_t{ 1 } << 32) | info.dwVolumeSerialNumber;
+    }
+    return info.dwVolumeSerialNumber;
+}
+
 std::string ansiToUtf8(std::string_view text)
 {
     if (text.empty())

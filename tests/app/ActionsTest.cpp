@@ -244,11 +244,20 @@ TEST_F(ActionsTest, FolderCommands)
     EXPECT_TRUE(fs::exists(pictures / "2015-12-21"));
     EXPECT_TRUE(rig.view.message.empty());
 
+    // Only the pictures go; the user's folder and link stay, and so does what it leads to.
     rig.view.confirmAnswer = true;
+    std::ofstream(pictures / "2015-12-21" / engine::utf8Path("14：05：00.jpg")) << "x";
+    logic.btnCleanTodayPicClick();
+    EXPECT_EQ(rig.view.message, "清空今天截图成功！其他文件已保留");
+    EXPECT_FALSE(fs::exists(pictures / "2015-12-21" / engine::utf8Path("14：05：00.jpg")));
+    EXPECT_TRUE(fs::exists(pictures / "2015-12-21" / "sub" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(outside / "keep.jpg"));
+    fs::remove_all(pictures / "2015-12-21");
+    fs::create_directories(pictures / "2015-12-21");
+    std::ofstream(pictures / "2015-12-21" / engine::utf8Path("14：05：00.jpg")) << "x";
     logic.btnCleanTodayPicClick();
     EXPECT_EQ(rig.view.message, "清空今天截图成功！");
     EXPECT_FALSE(fs::exists(pictures / "2015-12-21"));
-    EXPECT_TRUE(fs::exists(outside / "keep.jpg"));
 
     struct Choice
     {

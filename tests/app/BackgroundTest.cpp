@@ -134,9 +134,12 @@ TEST_F(BackgroundTest, FailedScheduledWriteIsRetriedAtTheNextTick)
 
 TEST_F(BackgroundTest, PictureTakenWhileTodayIsDeletedSurvives)
 {
-    fs::create_directories(today() / "old");
+    fs::create_directories(today());
     for (int i = 0; i < 500; ++i) {
-        std::ofstream(today() / "old" / (std::to_string(i) + ".jpg")) << i;
+        std::ofstream(today() /
+                      engine::utf8Path("10：0" + std::to_string(i / 60) + "：" +
+                                       (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + ".jpg"))
+            << i;
     }
     logic->run([&] { logic->btnCleanTodayPicClick(); });
     EXPECT_TRUE(logic->cleaning());
@@ -154,7 +157,7 @@ TEST_F(BackgroundTest, PictureTakenWhileTodayIsDeletedSurvives)
     EXPECT_EQ(rig.view.message, "清空今天截图成功！");
     EXPECT_TRUE(rig.view.errors.empty());
     EXPECT_TRUE(fs::exists(picture("14：05：09")));
-    EXPECT_FALSE(fs::exists(today() / "old"));
+    EXPECT_FALSE(fs::exists(picture("10：00：00")));
     std::vector<std::string> rest;
     for (const auto& entry : fs::directory_iterator(dir.path() / "Pictures")) {
         rest.push_back(engine::utf8Text(entry.path().filename()));

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FolderToolsTest, TodaysFolderThatIsALinkLosesOnlyTheLink)
+TEST(FolderToolsTest, TodaysFolderThatIsALinkIsLeftAlone)
 {
     const fakes::TempDir dir;
     const fs::path target = dir.path() / "elsewhere";
@@ -34,8 +34,8 @@ TEST(FolderToolsTest, TodaysFolderThatIsALinkLosesOnlyTheLink)
     logic.run([&] { logic.btnCleanTodayPicClick(); });
 
     EXPECT_TRUE(rig.view.errors.empty()) << rig.view.errors.front();
-    EXPECT_EQ(rig.view.message, "清空今天截图成功！");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(today)));
+    EXPECT_EQ(rig.view.message, "今天目录是链接，其中的截图未删除");
+    EXPECT_TRUE(fs::is_symlink(today));
     EXPECT_TRUE(fs::exists(target / "keep.jpg"));
 }
 

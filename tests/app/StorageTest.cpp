@@ -46,12 +46,12 @@ TEST_F(StorageTest, KeepingDaysDeletesOnlyOlderDayFolders)
     for (const char* day :
          { "2015-12-21", "2015-12-20", "2015-12-19", "2014-01-01", "notes", "2015-13-01" }) {
         fs::create_directories(root() / day);
-        std::ofstream(root() / day / "a.jpg") << "a";
+        std::ofstream(root() / day / engine::utf8Path("10：00：00.jpg")) << "a";
     }
     std::ofstream(root() / "2015-11-01") << "a file named like a day";
     const fs::path elsewhere = dir.path() / "elsewhere";
     fs::create_directories(elsewhere);
-    std::ofstream(elsewhere / "keep.jpg") << "keep";
+    std::ofstream(elsewhere / engine::utf8Path("10：00：00.jpg")) << "keep";
     std::error_code noLink;
     fs::create_directory_symlink(elsewhere, root() / "2015-11-02", noLink);
 
@@ -63,10 +63,15 @@ TEST_F(StorageTest, KeepingDaysDeletesOnlyOlderDayFolders)
         left.push_back(engine::utf8Text(entry.path().filename()));
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left,
-              (std::vector<std::string>{
-                  "2015-11-01", "2015-12-20", "2015-12-21", "2015-13-01", "notes" }));
-    EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
+    // A day folder that is a link is the user's: it stays, and so does what it leads to.
+    std::vector<std::string> expected = {
+        "2015-11-01", "2015-12-20", "2015-12-21", "2015-13-01", "notes"
+    };
+    if (!noLink) {
+        expected.insert(expected.begin() + 1, "2015-11-02");
+    }
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(fs::exists(elsewhere / engine::utf8Path("10：00：00.jpg")));
 }
 
 TEST_F(StorageTest, LowSpaceSkipsScheduledAndHotkeyCapturesUntilSpaceReturns)
