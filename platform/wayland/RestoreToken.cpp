@@ -1,9 +1,14 @@
 #include "RestoreToken.h"
 
+#include "engine/Error.h"
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -55,6 +60,26 @@ std::string readRestoreToken(const std::filesystem::path& file)
 void writeRestoreToken(const std::filesystem::path& file, const std::string& token)
 {
     ensureFolder(engine::utf8Text(file.parent_path()));
+    // The grant is a secret of this user: never written through a link to somewhere else, and
+    // readable by nobody else. The writer keeps the mode of the file it replaces.
+    struct stat info
+    {
+    };
+    if (::lstat(file.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            throw engine::Error("保存文件失败:" + engine::utf8Text(file) +
+                                (S_ISLNK(info.st_mode) ? " (是一个链接)" : " (不是普通文件)"));
+        }
+        if ((info.st_mode & 07777) != 0600 && ::chmod(file.c_str(), 0600) != 0) {
+            throw engine::Error("保存文件失败:" + engine::utf8Text(file) + " (chmod)");
+        }
+    } else {
+        const int fd =
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     writeFileAtomic(file, token + "\n");
 }
 

@@ -107,6 +107,30 @@ TEST(PortalGrant, TokenFileRoundTripAndRejectsAnythingElse)
     EXPECT_EQ(platform::readRestoreToken(file), "tok");
 }
 
+TEST(PortalGrant, TokenIsPrivateAndNeverWrittenThroughALink)
+{
+    fakes::TempDir dir;
+    const std::filesystem::path file = dir.path() / "screencast-restore-token";
+    const auto mode = [&] {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::all;
+    };
+    platform::writeRestoreToken(file, "first");
+    EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    platform::writeRestoreToken(file, "second");
+    EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const std::filesystem::path victim = dir.path() / "victim";
+    std::ofstream(victim) << "the user's own file\n";
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(victim, file);
+    EXPECT_THROW(platform::writeRestoreToken(file, "third"), engine::Error);
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's own file");
+}
+
 } // namespace
 
 namespace {
