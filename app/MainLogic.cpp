@@ -167,6 +167,9 @@ void MainLogic::FormCreate()
     }
     BuildTodayPath();
     countTodaysPictures();
+    if (!m_loadNotice.empty()) {
+        m_view.setMessage(m_loadNotice);
+    }
     startHousekeeping();
 }
 
@@ -180,7 +183,13 @@ std::string MainLogic::readSetting(const SettingDef& setting, const std::string&
 void MainLogic::LoadSettings()
 {
     std::optional<bool> running;
+    std::string badKeys;
     for (const SettingDef& setting : settingsTable()) {
+        if (setting.lenient && !readableSetting(setting)) {
+            // The control keeps its first value, which is the key's default.
+            badKeys += (badKeys.empty() ? "" : "、") + std::string(setting.key);
+            continue;
+        }
         loadSetting(setting);
         if (setting.kind == SettingKind::Running) {
             // Parsed in its turn, applied once the interval is in place.
@@ -188,6 +197,27 @@ void MainLogic::LoadSettings()
         } else if (setting.kind == SettingKind::Interval && running) {
             setRunning(*running);
         }
+    }
+    m_loadNotice = badKeys.empty() ? "" : "设置 " + badKeys + " 的值无效，已按默认值使用";
+}
+
+bool MainLogic::readableSetting(const SettingDef& setting)
+{
+    const std::string value = readSetting(setting, std::string(setting.defaultValue));
+    try {
+        switch (setting.kind) {
+            case SettingKind::Flag:
+                engine::strToBool(value);
+                return true;
+            case SettingKind::Text:
+                // An edit with arrows holds a number.
+                return upDownOf(setting.control) == ControlId::frmMain ||
+                       engine::tryStrToInt(value).has_value();
+            default:
+                return true;
+        }
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

@@ -225,6 +225,8 @@ private:
     platform::TextExtent composeMark();
     std::string readSetting(const SettingDef& setting, const std::string& fallback);
     void loadSetting(const SettingDef& setting);
+    // Whether the stored value of the setting can be read as its control's kind.
+    bool readableSetting(const SettingDef& setting);
     bool writeSetting(SettingKind kind, const std::string& value);
     void setRunning(bool running);
     void setUpDownPosition(ControlId upDown, int position);
@@ -252,6 +254,8 @@ private:
     // What retention said last, so an unchanged refusal or kept count is said once.
     std::string m_retentionNotice;
     bool m_retentionClockTrusted = false;
+    // What loading found wrong with the stored settings, said once the start is done.
+    std::string m_loadNotice;
     // Running totals of today's folder, valid for m_usageFolder.
     std::string m_usageFolder;
     std::uintmax_t m_todayCount = 0;

@@ -31,12 +31,13 @@ constexpr std::array Settings{
     SettingDef{ "HotKeyCapture", edtHotKeyCapture, K::Hotkey,     "4"     },
     SettingDef{ "SysAutorun",    ckbSysAutorun,    K::Autorun,    "True"  },
     SettingDef{ "IncludeCur",    chkIncludeCur,    K::Checked,    "True"  },
-    // Written only when their controls change: their defaults are the controls' first values.
-    SettingDef{ "KeepDays",       edtKeepDays,       K::Text,  "0"     },
-    SettingDef{ "MinFreeMB",      edtMinFreeMB,      K::Text,  "500"   },
-    SettingDef{ "SkipUnchanged",  chkSkipUnchanged,  K::Flag,  "False" },
-    SettingDef{ "CaptureScreens", cbbCaptureScreens, K::Index, "0"     },
-    SettingDef{ "CaptureMonitor", edtCaptureMonitor, K::Text,  ""      },
+    // Written only when their controls change: their defaults are the controls' first values,
+    // and a bad stored value reads as that.
+    SettingDef{ "KeepDays",       edtKeepDays,       K::Text,  "0",     false, true },
+    SettingDef{ "MinFreeMB",      edtMinFreeMB,      K::Text,  "500",   false, true },
+    SettingDef{ "SkipUnchanged",  chkSkipUnchanged,  K::Flag,  "False", false, true },
+    SettingDef{ "CaptureScreens", cbbCaptureScreens, K::Index, "0",     false, true },
+    SettingDef{ "CaptureMonitor", edtCaptureMonitor, K::Text,  "",      false, true },
 };
 // clang-format on
 

@@ -36,6 +36,9 @@ struct SettingDef
     std::string_view defaultValue;
     // Whether a change of the control rebuilds the watermark.
     bool rebuildsMark = false;
+    // A stored value that cannot be read as the control's kind reads as the default (and is
+    // said) instead of stopping the loading.
+    bool lenient = false;
 };
 
 std::span<const SettingDef> settingsTable();

@@ -148,6 +148,39 @@ TEST_F(StartupTest, GarbageInEveryKeyNeverCrashesAndStopsAtTheFirstConversion)
     }
 }
 
+TEST_F(StartupTest, BadValueOfAnAddedKeyReadsAsItsDefaultAndLoadingGoesOn)
+{
+    const struct
+    {
+        const char* line;
+        ControlId control;
+        std::string fallback;
+    } cases[] = {
+        { "KeepDays=", ControlId::edtKeepDays, "0" },
+        { "MinFreeMB=abc", ControlId::edtMinFreeMB, "500" },
+        { "SkipUnchanged=", ControlId::chkSkipUnchanged, "" },
+    };
+    for (const auto& c : cases) {
+        fakes::TempDir other;
+        fakes::Rig otherRig(other.path());
+        std::ofstream(other.path() / "bin" / "Config.ini") << "[Main]\n"
+                                                           << c.line << "\nCaptureMonitor=HDMI-1\n";
+        app::MainLogic otherLogic(otherRig.view, otherRig.services());
+        otherLogic.run([&] { otherLogic.FormCreate(); });
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find('='));
+        EXPECT_TRUE(otherRig.view.errors.empty()) << c.line;
+        EXPECT_EQ(otherRig.view.message, "设置 " + key + " 的值无效，已按默认值使用") << c.line;
+        if (!c.fallback.empty()) {
+            EXPECT_EQ(otherRig.view.text(c.control), c.fallback) << c.line;
+        } else {
+            EXPECT_FALSE(otherRig.view.checked(c.control)) << c.line;
+        }
+        // Later keys are loaded and the hotkeys taken.
+        EXPECT_EQ(otherRig.view.text(ControlId::edtCaptureMonitor), "HDMI-1") << c.line;
+        EXPECT_EQ(otherRig.hotkeys.held.size(), 2u) << c.line;
+    }
+}
+
 TEST_F(StartupTest, ClockShowsDateAndTime)
 {
     logic.tmrTimeTimer();
