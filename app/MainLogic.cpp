@@ -106,10 +106,10 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     // A settings file that cannot be read is said at once, before any value read from it
     // fails; a write that fails goes to the message line instead of vanishing.
     m_services.settings.setProblemHandler([this](const std::string& message) {
+        // A write that fails is said by store(), naming the keys that are not saved.
+        m_writeProblem = message;
         if (message.rfind("读取", 0) == 0) {
             reportError(message);
-        } else {
-            m_view.setMessage(message);
         }
     });
 }
@@ -278,7 +278,35 @@ void MainLogic::loadSetting(const SettingDef& setting)
 
 bool MainLogic::writeSetting(SettingKind kind, const std::string& value)
 {
-    return m_services.settings.WriteIniString(Main, keyOf(kind), value);
+    return store(keyOf(kind), value);
+}
+
+bool MainLogic::store(const std::string& key, const std::string& value)
+{
+    support::IniHelper& ini = m_services.settings;
+    if (!ini.WriteIniString(Main, key, value)) {
+        m_unsaved.insert_or_assign(key, value);
+        showUnsaved();
+        return false;
+    }
+    m_unsaved.erase(key);
+    // The file takes writes again: what could not be saved before is saved now.
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        it = ini.WriteIniString(Main, it->first, it->second) ? m_unsaved.erase(it) : std::next(it);
+    }
+    return true;
+}
+
+void MainLogic::showUnsaved()
+{
+    if (m_unsaved.empty()) {
+        return;
+    }
+    std::string keys;
+    for (const auto& unsaved : m_unsaved) {
+        keys += (keys.empty() ? "" : "、") + unsaved.first;
+    }
+    m_view.setMessage("设置 " + keys + " 未保存：" + m_writeProblem);
 }
 
 void MainLogic::FormClose()
@@ -297,6 +325,10 @@ void MainLogic::FormClose()
 void MainLogic::tmrTimeTimer()
 {
     ++m_ticks;
+    // A change that could not be saved is said again now and then, until it is.
+    if (m_ticks % 10 == 0) {
+        showUnsaved();
+    }
     if (++m_retentionTicks >= RetentionIntervalSeconds) {
         m_retentionTicks = 0;
         ApplyRetention();
@@ -854,9 +886,8 @@ void MainLogic::btnMarkFontClick()
 {
     if (const auto chosen = m_view.chooseFont(m_markFont)) {
         writeSetting(SettingKind::FontFace, chosen->face);
-        m_services.settings.WriteIniInt(Main, keyOf(SettingKind::FontSize), chosen->pointSize);
-        m_services.settings.WriteIniInt(
-            Main, keyOf(SettingKind::FontColor), static_cast<int>(chosen->color));
+        store(keyOf(SettingKind::FontSize), std::to_string(chosen->pointSize));
+        store(keyOf(SettingKind::FontColor), std::to_string(static_cast<int>(chosen->color)));
         m_markFont.color = chosen->color;
         // The whole style set is stored, so bold and italic together survive a restart.
         writeSetting(SettingKind::FontStyle, engine::fontStylesToText(chosen->styles));
@@ -938,32 +969,31 @@ void MainLogic::controlChanged(ControlId id)
     if (!setting) {
         return;
     }
-    support::IniHelper& ini = m_services.settings;
     const std::string key(setting->key);
     switch (setting->kind) {
         case SettingKind::RootFolder:
             m_state.FRootPath = engine::trim(m_view.text(id));
-            ini.WriteIniString(Main, key, m_state.FRootPath);
+            store(key, m_state.FRootPath);
             break;
         case SettingKind::Interval: {
             const std::string text = m_view.text(id);
-            ini.WriteIniString(Main, key, engine::trim(text));
+            store(key, engine::trim(text));
             m_schedule.intervalChanged(text);
             showCountdown();
             break;
         }
         case SettingKind::Text:
-            ini.WriteIniString(Main, key, m_view.text(id));
+            store(key, m_view.text(id));
             break;
         case SettingKind::Index:
-            ini.WriteIniInt(Main, key, m_view.itemIndex(id));
+            store(key, std::to_string(m_view.itemIndex(id)));
             break;
         case SettingKind::Hotkey:
             RegisterHotKeyFor(key, id, otherHotkeyEdit(id));
             break;
         case SettingKind::Checked:
         case SettingKind::Flag:
-            ini.WriteIniString(Main, key, boolText(m_view.checked(id)));
+            store(key, boolText(m_view.checked(id)));
             break;
         case SettingKind::Autorun:
             ApplyAutorun();
@@ -1022,7 +1052,7 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
                 desktopKeepsKeys = true;
                 break;
         }
-        if (!m_services.settings.WriteIniString(Main, name, std::to_string(n))) {
+        if (!store(name, std::to_string(n))) {
             throw engine::Error("无法保存设置 " + name);
         }
         if (!desktopKeepsKeys) {

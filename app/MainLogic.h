@@ -228,6 +228,10 @@ private:
     // Whether the stored value of the setting can be read as its control's kind.
     bool readableSetting(const SettingDef& setting);
     bool writeSetting(SettingKind kind, const std::string& value);
+    // Writes one key; a key that cannot be written is kept, said on the message line, and
+    // written with the next write that succeeds.
+    bool store(const std::string& key, const std::string& value);
+    void showUnsaved();
     void setRunning(bool running);
     void setUpDownPosition(ControlId upDown, int position);
     void syncUpDown(ControlId edit);
@@ -256,6 +260,9 @@ private:
     bool m_retentionClockTrusted = false;
     // What loading found wrong with the stored settings, said once the start is done.
     std::string m_loadNotice;
+    // Keys whose latest value is not in the settings file yet, and why.
+    std::map<std::string, std::string> m_unsaved;
+    std::string m_writeProblem;
     // Running totals of today's folder, valid for m_usageFolder.
     std::string m_usageFolder;
     std::uintmax_t m_todayCount = 0;

@@ -228,3 +228,44 @@ TEST(StartupSettingsProblemTest, AnUnreadableSettingsFileIsNamedBeforeAnyValueFa
 }
 
 } // namespace
+
+namespace {
+
+// Every change that cannot be saved is said, naming its key, until a later write saves it.
+TEST(SettingsWriteTest, UnsavedChangesAreSaidUntilAWriteSavesThem)
+{
+    fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    app::MainLogic logic{ rig.view, rig.services() };
+    logic.run([&] { logic.FormCreate(); });
+    const std::filesystem::path config = dir.path() / "bin" / "Config.ini";
+    std::filesystem::remove(config);
+    std::filesystem::create_directory(config);
+
+    logic.applyText(ControlId::edtInterval, "20");
+    // Why, as the settings file says it (a folder under its name cannot even be read).
+    EXPECT_EQ(rig.view.message.rfind("设置 Interval 未保存：读取配置文件失败:", 0), 0u)
+        << rig.view.message;
+    logic.applyText(ControlId::edtKeepDays, "3");
+    EXPECT_EQ(rig.view.message.rfind("设置 Interval、KeepDays 未保存：读取配置文件失败:", 0), 0u)
+        << rig.view.message;
+    rig.view.setMessage(" 截屏成功");
+    for (int tick = 0; tick < 10; ++tick) {
+        rig.timeTimer.fire();
+    }
+    EXPECT_EQ(rig.view.message.rfind("设置 Interval、KeepDays 未保存", 0), 0u);
+
+    std::filesystem::remove(config);
+    logic.applyText(ControlId::edtPicQuality, "80");
+    const std::string saved = rig.configText();
+    for (const char* line : { "Interval=20", "KeepDays=3", "PicQuality=80" }) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line;
+    }
+    rig.view.setMessage(" 截屏成功");
+    for (int tick = 0; tick < 10; ++tick) {
+        rig.timeTimer.fire();
+    }
+    EXPECT_EQ(rig.view.message, " 截屏成功");
+}
+
+} // namespace
