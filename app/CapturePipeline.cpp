@@ -53,7 +53,7 @@ std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureReque
     }
     if (request.skipUnchanged) {
         // 0 stands for "none yet"; a real fingerprint of 0 just never matches.
-        if (fingerprint != 0 && fingerprint == m_lastFingerprint.load()) {
+        if (!request.requested && fingerprint != 0 && fingerprint == m_lastFingerprint.load()) {
             return std::nullopt;
         }
         m_lastFingerprint = fingerprint;

@@ -399,7 +399,8 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
         m_capture = std::make_unique<CapturePipeline>(
             m_services.grabber, m_services.cursor, m_services.painter);
     }
-    const CaptureRequest request = captureRequest();
+    CaptureRequest request = captureRequest();
+    request.requested = !scheduled;
     if (!m_services.dispatcher) {
         captureWritten(m_capture->capture(request));
         if (afterWrite) {

@@ -97,9 +97,9 @@ TEST_F(StorageTest, LowSpaceSkipsScheduledAndHotkeyCapturesUntilSpaceReturns)
     EXPECT_TRUE(fs::exists(picture("14：05：12")));
 }
 
-TEST_F(StorageTest, UnchangedScreenIsNotSavedButAnyChangeIs)
+TEST_F(StorageTest, UnchangedScreenIsNotSavedByTheScheduleButAnyChangeIs)
 {
-    start("SkipUnchanged=True\n");
+    start("Interval=1\nSkipUnchanged=True\n");
     const struct
     {
         const char* what;
@@ -113,19 +113,26 @@ TEST_F(StorageTest, UnchangedScreenIsNotSavedButAnyChangeIs)
         { "pointer not drawn, same screen",
           [&] { rig.view.setChecked(ControlId::chkIncludeCur, false); },
           true },
+        { "same again", [] {}, false },
     };
-    int second = 9;
+    int second = 10;
     for (const auto& step : steps) {
         step.change();
-        logic->run([&] { logic->takePicture(rig.clock.now()); });
-        const std::string time = (second < 10 ? "14：05：0" : "14：05：") + std::to_string(second);
-        EXPECT_EQ(fs::exists(picture(time)), step.saved) << step.what;
+        rig.clock.advanceMs(1000);
+        rig.intervalTimer.fire();
+        EXPECT_EQ(fs::exists(picture("14：05：" + std::to_string(second))), step.saved)
+            << step.what;
         if (!step.saved) {
             EXPECT_EQ(rig.view.message.rfind(" 画面无变化，未保存", 0), 0u) << step.what;
         }
-        rig.clock.advanceMs(1000);
         ++second;
     }
+    // What the user asks for is saved, unchanged or not: the button and the capture hotkey.
+    logic->run([&] { logic->takePicture(rig.clock.now()); });
+    EXPECT_TRUE(fs::exists(picture("14：05：15")));
+    rig.clock.advanceMs(1000);
+    rig.hotkeys.onPressed(4);
+    EXPECT_TRUE(fs::exists(picture("14：05：16")));
     EXPECT_TRUE(rig.view.errors.empty());
 }
 
