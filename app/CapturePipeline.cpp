@@ -106,21 +106,38 @@ CapturePipeline::Result CapturePipeline::capture(const CaptureRequest& request)
 
 CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request)
 {
+    // A buffer first: with both still being written (a disk that stopped answering) nothing
+    // waits and nothing is grabbed.
+    std::size_t slot = 0;
+    {
+        const std::lock_guard lock(m_slotMutex);
+        if (m_slotBusy[0] && m_slotBusy[1]) {
+            Prepared busy;
+            busy.writerBusy = true;
+            return busy;
+        }
+        slot = m_slotBusy[0] ? 1 : 0;
+        m_slotBusy[slot] = true;
+    }
+    const auto release = [&] {
+        const std::lock_guard lock(m_slotMutex);
+        m_slotBusy[slot] = false;
+    };
+
     engine::FrameView grabbed;
     bool black = false;
-    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, grabbed, black);
+    std::optional<engine::MarkPoint> mark;
+    try {
+        mark = grabAndDraw(request, grabbed, black);
+    } catch (...) {
+        release();
+        throw;
+    }
     if (!mark) {
+        release();
         Prepared skipped;
         skipped.skipped = true;
         return skipped;
-    }
-
-    std::size_t slot = 0;
-    {
-        std::unique_lock lock(m_slotMutex);
-        m_slotFreed.wait(lock, [this] { return !m_slotBusy[0] || !m_slotBusy[1]; });
-        slot = m_slotBusy[0] ? 1 : 0;
-        m_slotBusy[slot] = true;
     }
     // The grabber's buffer is taken again by the next grab; the writer gets a copy of its own.
     const std::size_t row = static_cast<std::size_t>(grabbed.width) * 4;
@@ -135,15 +152,12 @@ CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request
 CapturePipeline::Result CapturePipeline::write(const Prepared& prepared,
                                                const CaptureRequest& request)
 {
-    if (prepared.skipped) {
+    if (prepared.skipped || prepared.writerBusy) {
         return { {}, prepared.mark, true, 0 };
     }
     const auto release = [&] {
-        {
-            const std::lock_guard lock(m_slotMutex);
-            m_slotBusy[prepared.slot] = false;
-        }
-        m_slotFreed.notify_one();
+        const std::lock_guard lock(m_slotMutex);
+        m_slotBusy[prepared.slot] = false;
     };
     try {
         Result result = save(prepared.frame, request, prepared.mark, prepared.black);

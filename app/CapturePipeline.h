@@ -9,7 +9,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -24,8 +23,8 @@ namespace app {
 //
 // capture() does it all at once. For a background write the work splits in two: prepare()
 // grabs and draws on the caller's thread (the screen must be seen at the moment asked) and
-// copies the picture into one of two buffers, waiting while both are still being written;
-// write() encodes and writes it on another thread and frees the buffer.
+// copies the picture into one of two buffers, or gives up at once when both are still being
+// written; write() encodes and writes it on another thread and frees the buffer.
 class CapturePipeline
 {
 public:
@@ -59,8 +58,11 @@ public:
         // The screen had not changed: no buffer is kept and there is nothing to write.
         bool skipped = false;
         bool black = false;
+        // Both buffers are still being written: nothing was grabbed, nothing is to be written.
+        bool writerBusy = false;
     };
-    // Throws engine::Error when the screen cannot be read (no buffer is kept then).
+    // Throws engine::Error when the screen cannot be read (no buffer is kept then). Never
+    // waits for the writer.
     Prepared prepare(const CaptureRequest& request);
     // Throws engine::Error when the folder or the file cannot be written; the buffer is freed
     // either way. One thread at a time.
@@ -87,7 +89,6 @@ private:
     std::atomic<std::uint64_t> m_lastFingerprint{ 0 };
 
     std::mutex m_slotMutex;
-    std::condition_variable m_slotFreed;
     std::array<std::vector<std::uint8_t>, 2> m_slots;
     std::array<bool, 2> m_slotBusy{};
 };

@@ -166,6 +166,7 @@ void MainLogic::FormCreate()
         RegisterHotKeyFor(std::string(settingFor(edit)->key), edit, otherHotkeyEdit(edit));
     }
     BuildTodayPath();
+    refreshFreeSpace();
     countTodaysPictures();
     if (!m_loadNotice.empty()) {
         m_view.setMessage(m_loadNotice);
@@ -329,6 +330,9 @@ void MainLogic::tmrTimeTimer()
     if (m_ticks % 10 == 0) {
         showUnsaved();
     }
+    if (m_ticks % 5 == 0) {
+        refreshFreeSpace();
+    }
     if (++m_retentionTicks >= RetentionIntervalSeconds) {
         m_retentionTicks = 0;
         ApplyRetention();
@@ -410,6 +414,19 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
     }
 
     const CapturePipeline::Prepared prepared = m_capture->prepare(request);
+    if (prepared.writerBusy) {
+        // The disk has not finished the last two pictures (a share that stopped answering):
+        // this one is skipped, said once for a run of them, and the schedule goes on.
+        if (!m_writerBusyReported) {
+            m_writerBusyReported = true;
+            m_view.setMessage(" 上一张截图仍在写入，已跳过截屏 (时间: " +
+                              engine::formatDateTime(m_services.format.longTimeFormat,
+                                                     m_services.clock.now(),
+                                                     m_services.format) +
+                              ")");
+        }
+        return;
+    }
     m_state.FMarkLeft = prepared.mark.left;
     m_state.FMarkTop = prepared.mark.top;
     if (!m_writer) {
@@ -433,10 +450,14 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        dispatcher.post([this, alive, result, failure, scheduled, afterWrite] {
+        // Asked here, where waiting on the disk costs nothing but this thread.
+        const auto free = freeSpaceAt(request.folder);
+        dispatcher.post([this, alive, result, failure, scheduled, afterWrite, free] {
             if (alive.expired()) {
                 return;
             }
+            m_freeSpace = free;
+            m_writerBusyReported = false;
             if (!result) {
                 // As when the grab fails inside the tick: the schedule tries again a second
                 // later, and the failure is reported.
@@ -517,13 +538,46 @@ std::optional<std::uintmax_t> MainLogic::freeSpaceAt(const std::string& folder) 
     return info.available;
 }
 
+std::optional<std::uintmax_t> MainLogic::freeSpaceNow()
+{
+    if (!m_services.dispatcher) {
+        return freeSpaceAt(besideExecutable(m_state.FRootPath));
+    }
+    return m_freeSpace;
+}
+
+void MainLogic::refreshFreeSpace()
+{
+    // One question at a time: on a disk that stopped answering, the one asked waits and no
+    // more pile up behind it.
+    if (!m_services.dispatcher || m_freeSpaceAsked) {
+        return;
+    }
+    if (!m_prober) {
+        m_prober = std::make_unique<BackgroundQueue>();
+    }
+    m_freeSpaceAsked = true;
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    const std::weak_ptr<int> alive = m_alive;
+    m_prober->submit([this, &dispatcher, alive, root = besideExecutable(m_state.FRootPath)] {
+        const auto free = freeSpaceAt(root);
+        dispatcher.post([this, alive, free] {
+            if (!alive.expired()) {
+                m_freeSpaceAsked = false;
+                m_freeSpace = free;
+                showDiskUse();
+            }
+        });
+    });
+}
+
 bool MainLogic::enoughFreeSpace()
 {
     const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
     if (!limit || *limit <= 0) {
         return true;
     }
-    const auto free = freeSpaceAt(besideExecutable(m_state.FRootPath));
+    const auto free = freeSpaceNow();
     constexpr std::uintmax_t MB = 1024 * 1024;
     if (!free || *free >= static_cast<std::uintmax_t>(*limit) * MB) {
         return true;
@@ -556,7 +610,7 @@ void MainLogic::showDiskUse()
 {
     std::string text =
         "今天: " + std::to_string(m_todayCount) + " 张截图，共 " + sizeText(m_todayBytes);
-    if (const auto free = freeSpaceAt(besideExecutable(m_state.FRootPath))) {
+    if (const auto free = freeSpaceNow()) {
         text += "；磁盘剩余 " + sizeText(*free);
     }
     m_view.setText(ControlId::lblDiskUse, text);

@@ -196,6 +196,10 @@ private:
     // False, with the reason on the message line, when the root's disk is below the limit.
     bool enoughFreeSpace();
     std::optional<std::uintmax_t> freeSpaceAt(const std::string& folder) const;
+    // The root's free space as last told by a thread that may wait on the disk (asked at once
+    // without a dispatcher); refreshFreeSpace asks again.
+    std::optional<std::uintmax_t> freeSpaceNow();
+    void refreshFreeSpace();
     // Today's picture count and size, and the free space, on the root page.
     void showDiskUse();
     void countTodaysPictures();
@@ -244,6 +248,11 @@ private:
     engine::MarkFont m_markFont;
     std::unique_ptr<CapturePipeline> m_capture;
     std::unique_ptr<BackgroundQueue> m_writer;
+    // Asks the file system questions (free space, whether a folder is there) that may hang.
+    std::unique_ptr<BackgroundQueue> m_prober;
+    std::optional<std::uintmax_t> m_freeSpace;
+    bool m_freeSpaceAsked = false;
+    bool m_writerBusyReported = false;
     // Outcomes posted back from other threads run only while this object lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::jthread m_cleaner;

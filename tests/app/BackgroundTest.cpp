@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 using app::ControlId;
 namespace fs = std::filesystem;
@@ -67,8 +70,9 @@ TEST_F(BackgroundTest, OutcomesComeAfterTheFileIsWrittenAndInCaptureOrder)
     for (int second = 0; second < 3; ++second) {
         logic->run([&] { logic->takePicture(rig.clock.now()); });
         rig.clock.advanceMs(1000);
+        // Two buffers are written at most; a third picture asked for meanwhile is skipped.
+        logic->waitForWrites();
     }
-    logic->waitForWrites();
     // Nothing reaches the window before its thread runs what was posted, though the files
     // are already there.
     EXPECT_TRUE(rig.view.messageLog.empty());
@@ -163,6 +167,75 @@ TEST_F(BackgroundTest, PictureTakenWhileTodayIsDeletedSurvives)
         rest.push_back(engine::utf8Text(entry.path().filename()));
     }
     EXPECT_EQ(rest, std::vector<std::string>{ "2015-12-21" });
+}
+
+} // namespace
+
+namespace {
+
+// The root's file system stops answering (a network share): the window's thread never waits
+// for it. Captures go on until both picture buffers wait for the disk, then are skipped with
+// a word on the message line, and resume by themselves once it answers.
+TEST(HungDiskTest, WindowNeverWaitsForTheDisk)
+{
+    fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    fakes::QueueDispatcher dispatcher;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool hung = false;
+    app::MainServices services = rig.services();
+    services.dispatcher = &dispatcher;
+    // Every question about the disk waits while it hangs, as statvfs on a dead share does.
+    services.freeSpace = [&](const fs::path&) -> std::optional<std::uintmax_t> {
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return !hung; });
+        return std::uintmax_t{ 100 } << 30;
+    };
+    std::ofstream(dir.path() / "bin" / "Config.ini") << "[Main]\nMinFreeMB=500\n";
+    auto logic = std::make_unique<app::MainLogic>(rig.view, std::move(services));
+    logic->run([&] { logic->FormCreate(); });
+    logic->waitForWrites();
+    dispatcher.runPending();
+
+    {
+        const std::lock_guard lock(mutex);
+        hung = true;
+    }
+    // The first picture's writer waits on the disk after writing; the next two fill both
+    // buffers; the fourth finds them taken.
+    for (int press = 0; press < 4; ++press) {
+        rig.hotkeys.onPressed(4);
+        for (int tick = 0; tick < 5; ++tick) {
+            rig.timeTimer.fire();
+        }
+        rig.clock.advanceMs(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(rig.view.message.rfind(" 上一张截图仍在写入，已跳过截屏 (时间: ", 0), 0u)
+        << rig.view.message;
+    rig.view.messageLog.clear();
+    rig.hotkeys.onPressed(4);
+    EXPECT_TRUE(rig.view.messageLog.empty()) << "said once for a run of skips";
+
+    {
+        const std::lock_guard lock(mutex);
+        hung = false;
+    }
+    answered.notify_all();
+    logic->waitForWrites();
+    dispatcher.runPending();
+    const fs::path today = dir.path() / "Pictures" / "2015-12-21";
+    for (const char* time : { "14：05：09", "14：05：10", "14：05：11" }) {
+        EXPECT_TRUE(fs::exists(today / engine::utf8Path(std::string(time) + ".jpg"))) << time;
+    }
+    EXPECT_FALSE(fs::exists(today / engine::utf8Path("14：05：12.jpg")));
+    rig.clock.advanceMs(1000);
+    rig.hotkeys.onPressed(4);
+    logic->waitForWrites();
+    dispatcher.runPending();
+    EXPECT_TRUE(fs::exists(today / engine::utf8Path("14：05：14.jpg")));
+    EXPECT_TRUE(rig.view.errors.empty());
 }
 
 } // namespace
