@@ -390,13 +390,34 @@ void MainLogic::CaptureScreen()
 void MainLogic::takePicture(engine::DateTime pictureTime, std::function<void()> afterWrite)
 {
     m_state.FPicTime = pictureTime;
-    capture(CaptureKind::Manual, std::move(afterWrite));
+    capture(CaptureKind::Manual, [afterWrite = std::move(afterWrite)](const std::string& failure) {
+        if (failure.empty() && afterWrite) {
+            afterWrite();
+        }
+    });
 }
 
-void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
+void MainLogic::commandCapture(std::function<void(const std::string& failure)> done)
+{
+    // A picture taken once the box is closed would be named by a later moment than asked.
+    if (m_view.dialogOpen()) {
+        done("程序中有对话框打开，未截屏：请先关闭对话框");
+        return;
+    }
+    m_state.FPicTime = m_services.clock.now();
+    capture(CaptureKind::Hotkey, std::move(done));
+}
+
+void MainLogic::capture(CaptureKind kind, std::function<void(const std::string& failure)> done)
 {
     const bool scheduled = kind == CaptureKind::Scheduled;
+    const auto finish = [&done](const std::string& failure) {
+        if (done) {
+            done(failure);
+        }
+    };
     if (kind != CaptureKind::Manual && !enoughFreeSpace()) {
+        finish(engine::trim(m_lowSpaceText));
         return;
     }
     if (!m_capture) {
@@ -406,14 +427,23 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
     CaptureRequest request = captureRequest();
     request.requested = !scheduled;
     if (!m_services.dispatcher) {
-        captureWritten(m_capture->capture(request));
-        if (afterWrite) {
-            afterWrite();
+        try {
+            captureWritten(m_capture->capture(request));
+        } catch (const std::exception& e) {
+            finish(e.what());
+            throw;
         }
+        finish({});
         return;
     }
 
-    const CapturePipeline::Prepared prepared = m_capture->prepare(request);
+    CapturePipeline::Prepared prepared;
+    try {
+        prepared = m_capture->prepare(request);
+    } catch (const std::exception& e) {
+        finish(e.what());
+        throw;
+    }
     if (prepared.writerBusy) {
         // The disk has not finished the last two pictures (a share that stopped answering):
         // this one is skipped, said once for a run of them, and the schedule goes on.
@@ -425,6 +455,7 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
                                                      m_services.format) +
                               ")");
         }
+        finish("上一张截图仍在写入，未截屏");
         return;
     }
     m_state.FMarkLeft = prepared.mark.left;
@@ -442,7 +473,7 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
                       prepared,
                       request,
                       scheduled,
-                      afterWrite = std::move(afterWrite)] {
+                      done = std::move(done)] {
         std::optional<CapturePipeline::Result> result;
         std::string failure;
         try {
@@ -452,7 +483,7 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
         }
         // Asked here, where waiting on the disk costs nothing but this thread.
         const auto free = freeSpaceAt(request.folder);
-        dispatcher.post([this, alive, result, failure, scheduled, afterWrite, free] {
+        dispatcher.post([this, alive, result, failure, scheduled, done, free] {
             if (alive.expired()) {
                 return;
             }
@@ -465,15 +496,17 @@ void MainLogic::capture(CaptureKind kind, std::function<void()> afterWrite)
                     m_schedule.retryNextTick();
                     showCountdown();
                 }
+                // Answered before the box, which waits for the user.
+                if (done) {
+                    done(failure);
+                }
                 reportError(failure);
                 return;
             }
-            run([&] {
-                captureWritten(*result);
-                if (afterWrite) {
-                    afterWrite();
-                }
-            });
+            run([&] { captureWritten(*result); });
+            if (done) {
+                run([&] { done({}); });
+            }
         });
     });
 }
@@ -583,8 +616,9 @@ bool MainLogic::enoughFreeSpace()
         return true;
     }
     // A skipped capture is no failure: no box, and the next one tries again by itself.
-    m_view.setMessage(" 磁盘剩余空间不足 (剩余 " + std::to_string(*free / MB) + " MB，低于 " +
-                      std::to_string(*limit) + " MB)，已跳过截屏");
+    m_lowSpaceText = " 磁盘剩余空间不足 (剩余 " + std::to_string(*free / MB) + " MB，低于 " +
+                     std::to_string(*limit) + " MB)，已跳过截屏";
+    m_view.setMessage(m_lowSpaceText);
     return false;
 }
 

@@ -140,6 +140,9 @@ public:
     // The capture hotkey's picture: named by the moment asked, not taken when the disk is
     // below the free-space limit.
     void hotkeyCapture();
+    // `dravin --capture`: as the capture hotkey, but refused while a dialog is open, and
+    // answered once the picture is on disk: `done` gets "" or why there is no picture.
+    void commandCapture(std::function<void(const std::string& failure)> done);
 
     // Folder commands.
     void btnBrowserFolderClick();
@@ -191,7 +194,8 @@ private:
         Scheduled,
         Hotkey,
     };
-    void capture(CaptureKind kind, std::function<void()> afterWrite);
+    // `done`, when given, learns the outcome: "" once the picture is on disk, else why not.
+    void capture(CaptureKind kind, std::function<void(const std::string& failure)> done);
     void captureWritten(const CapturePipeline::Result& result);
     // False, with the reason on the message line, when the root's disk is below the limit.
     bool enoughFreeSpace();
@@ -253,6 +257,8 @@ private:
     std::optional<std::uintmax_t> m_freeSpace;
     bool m_freeSpaceAsked = false;
     bool m_writerBusyReported = false;
+    // Why the last capture was skipped for want of disk space.
+    std::string m_lowSpaceText;
     // Outcomes posted back from other threads run only while this object lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::jthread m_cleaner;

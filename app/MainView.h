@@ -48,6 +48,8 @@ public:
     virtual void showAndRaise() = 0;
     virtual void closeWindow() = 0;
     virtual void wait(int milliseconds) = 0;
+    // A modal dialog of the program is open (its own loop runs until the user answers).
+    virtual bool dialogOpen() const = 0;
     virtual void processPendingEvents() = 0;
 
     // Modal dialogs.

@@ -585,6 +585,11 @@ bool TfrmMain::isShown() const
     return isVisible();
 }
 
+bool TfrmMain::dialogOpen() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void TfrmMain::hideCompletely()
 {
     hide();

@@ -48,6 +48,9 @@ int main(int argc, char* argv[])
             std::fputs("Dravin is already running but does not answer on the session bus.\n",
                        stderr);
             return 1;
+        case platform::SingleInstance::Outcome::Refused:
+            std::fprintf(stderr, "%s\n", instance.refusal().toUtf8().constData());
+            return 1;
         case platform::SingleInstance::Outcome::Owner:
         case platform::SingleInstance::Outcome::NoBus:
             break;
@@ -96,7 +99,7 @@ int main(int argc, char* argv[])
     forms::TrayIcon tray(frmMain.logic());
 
     app::MainLogic& logic = frmMain.logic();
-    const auto carryOut = [&](Command received) {
+    const auto carryOut = [&](Command received, const platform::SingleInstance::Reply& reply) {
         switch (received) {
             case Command::Raise:
                 frmMain.showAndRaise();
@@ -105,14 +108,18 @@ int main(int argc, char* argv[])
                 app::forward(logic, &app::MainLogic::ToggleVisible);
                 break;
             case Command::Capture:
-                app::forward(logic, &app::MainLogic::hotkeyCapture);
+                logic.run([&] {
+                    logic.commandCapture([reply](const std::string& failure) {
+                        reply(QString::fromStdString(failure));
+                    });
+                });
                 break;
         }
     };
     instance.setHandler(carryOut);
     if (command == Command::Capture) {
         // The start that was asked for a picture takes it once the window is up.
-        QTimer::singleShot(0, &frmMain, [&] { carryOut(Command::Capture); });
+        QTimer::singleShot(0, &frmMain, [&] { carryOut(Command::Capture, [](const QString&) {}); });
     }
     return QApplication::exec();
 }

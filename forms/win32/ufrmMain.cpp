@@ -1012,6 +1012,12 @@ bool TfrmMain::isShown() const
     return m_window && IsWindowVisible(m_window);
 }
 
+bool TfrmMain::dialogOpen() const
+{
+    // A modal box disables the window that owns it.
+    return m_window && !IsWindowEnabled(m_window);
+}
+
 void TfrmMain::hideCompletely()
 {
     ShowWindow(m_window, SW_HIDE);

@@ -51,6 +51,7 @@ public:
     void showPage(int index) override;
     void minimize() override;
     bool isShown() const override;
+    bool dialogOpen() const override;
     void hideCompletely() override;
     void showAndRaise() override;
     void closeWindow() override;

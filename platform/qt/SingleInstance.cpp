@@ -12,6 +12,8 @@ namespace {
 
 // Long enough for a program busy loading its settings, short enough for a key binding.
 constexpr int CallTimeoutMs = 5000;
+// A capture is answered once its picture is on disk, which a slow disk may take a while for.
+constexpr int CaptureTimeoutMs = 30000;
 // An owner may go away between the failed claim and the call; then the name is tried again.
 constexpr int Attempts = 3;
 
@@ -59,6 +61,8 @@ SingleInstance::Outcome SingleInstance::start(Command command)
                 continue;
             case Handing::NoAnswer:
                 return Outcome::NoAnswer;
+            case Handing::Refused:
+                return Outcome::Refused;
         }
     }
     return Outcome::NoAnswer;
@@ -92,10 +96,14 @@ SingleInstance::Handing SingleInstance::hand(Command command)
                                                        QString::fromLatin1(methodName(command)));
     // Never start the program through bus activation: this start is the program.
     call.setAutoStartService(false);
-    const QDBusMessage reply =
-        QDBusConnection::sessionBus().call(call, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        call, QDBus::Block, command == Command::Capture ? CaptureTimeoutMs : CallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return Handing::Taken;
+    }
+    if (reply.errorName() == QLatin1String(RefusedError)) {
+        m_refusal = reply.errorMessage();
+        return Handing::Refused;
     }
     // Only an owner that is gone is worth a second claim; one that did not answer may still
     // carry the command out, which must not happen twice.
@@ -105,27 +113,27 @@ SingleInstance::Handing SingleInstance::hand(Command command)
     return gone ? Handing::Gone : Handing::NoAnswer;
 }
 
-void SingleInstance::setHandler(std::function<void(Command)> handler)
+void SingleInstance::setHandler(std::function<void(Command, Reply)> handler)
 {
     m_handler = std::move(handler);
-    std::vector<Command> pending;
+    std::vector<std::pair<Command, Reply>> pending;
     pending.swap(m_pending);
-    for (const Command command : pending) {
-        m_handler(command);
+    for (auto& [command, reply] : pending) {
+        m_handler(command, std::move(reply));
     }
 }
 
-void SingleInstance::received(Command command)
+void SingleInstance::received(Command command, Reply reply)
 {
-    // The caller gets its answer at once; the command runs from the event loop afterwards, so
-    // a message box it opens never holds the caller up.
+    // The command runs from the event loop afterwards, so a message box it opens never holds
+    // the bus call up.
     QMetaObject::invokeMethod(
         this,
-        [this, command] {
+        [this, command, reply = std::move(reply)] {
             if (m_handler) {
-                m_handler(command);
+                m_handler(command, reply);
             } else {
-                m_pending.push_back(command);
+                m_pending.emplace_back(command, reply);
             }
         },
         Qt::QueuedConnection);
@@ -133,17 +141,23 @@ void SingleInstance::received(Command command)
 
 void SingleInstance::Raise()
 {
-    received(Command::Raise);
+    received(Command::Raise, [](const QString&) {});
 }
 
 void SingleInstance::Toggle()
 {
-    received(Command::Toggle);
+    received(Command::Toggle, [](const QString&) {});
 }
 
-void SingleInstance::Capture()
+void SingleInstance::Capture(const QDBusMessage& message)
 {
-    received(Command::Capture);
+    // The caller waits for the picture: its answer is sent when the handler replies.
+    message.setDelayedReply(true);
+    received(Command::Capture, [message](const QString& failure) {
+        QDBusConnection::sessionBus().send(
+            failure.isEmpty() ? message.createReply()
+                              : message.createErrorReply(QLatin1String(RefusedError), failure));
+    });
 }
 
 SingleInstance::Command commandFromArguments(const QStringList& arguments)

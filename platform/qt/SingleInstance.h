@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -35,6 +37,8 @@ public:
         Handed,
         // The name is owned but its owner did not take the command.
         NoAnswer,
+        // The running program answered that it could not carry the command out (see refusal()).
+        Refused,
     };
 
     static constexpr const char* ServiceName = "io.dravin.Dravin";
@@ -48,15 +52,23 @@ public:
     // Claims the name, or hands `command` to the program that holds it.
     Outcome start(Command command);
 
+    // Why the running program refused the command (Outcome::Refused).
+    const QString& refusal() const { return m_refusal; }
+
+    // Answers a command: an empty text once it is carried out, else why it was not.
+    using Reply = std::function<void(const QString& failure)>;
     // Where the owner's commands go. Commands that arrive before it is set are kept and
-    // handed over, in order, when it is.
-    void setHandler(std::function<void(Command)> handler);
+    // handed over, in order, when it is. A Capture is answered to its caller only once the
+    // handler replies (after the picture is written); the others at once.
+    void setHandler(std::function<void(Command, Reply)> handler);
+
+    static constexpr const char* RefusedError = "io.dravin.Dravin.Error.NotDone";
 
     // The methods of the bus interface.
 public Q_SLOTS:
     Q_SCRIPTABLE void Raise();
     Q_SCRIPTABLE void Toggle();
-    Q_SCRIPTABLE void Capture();
+    Q_SCRIPTABLE void Capture(const QDBusMessage& message);
 
 private:
     enum class Handing
@@ -64,14 +76,16 @@ private:
         Taken,
         Gone,
         NoAnswer,
+        Refused,
     };
-    void received(Command command);
+    void received(Command command, Reply reply);
     bool claim();
     Handing hand(Command command);
 
     bool m_registered = false;
-    std::function<void(Command)> m_handler;
-    std::vector<Command> m_pending;
+    std::function<void(Command, Reply)> m_handler;
+    std::vector<std::pair<Command, Reply>> m_pending;
+    QString m_refusal;
 };
 
 // The command a start was asked for: --toggle, --capture, or none (a plain start, which

@@ -239,3 +239,86 @@ TEST(HungDiskTest, WindowNeverWaitsForTheDisk)
 }
 
 } // namespace
+
+namespace {
+
+// `dravin --capture` hears how its picture went only once it is on disk, or why there is none.
+TEST(CommandCaptureTest, AnswersAfterTheWriteOrSaysWhyNot)
+{
+    fakes::TempDir dir;
+    fakes::Rig rig{ dir.path() };
+    fakes::QueueDispatcher dispatcher;
+    std::optional<std::uintmax_t> freeBytes = std::uintmax_t{ 100 } << 30;
+    app::MainServices services = rig.services();
+    services.dispatcher = &dispatcher;
+    services.freeSpace = [&](const fs::path&) { return freeBytes; };
+    std::ofstream(dir.path() / "bin" / "Config.ini") << "[Main]\nMinFreeMB=500\n";
+    app::MainLogic logic{ rig.view, std::move(services) };
+    logic.run([&] { logic.FormCreate(); });
+    logic.waitForWrites();
+    dispatcher.runPending();
+    const fs::path today = dir.path() / "Pictures" / "2015-12-21";
+
+    std::vector<std::string> answers;
+    const auto ask = [&] {
+        logic.run([&] {
+            logic.commandCapture([&](const std::string& failure) { answers.push_back(failure); });
+        });
+    };
+    ask();
+    logic.waitForWrites();
+    EXPECT_TRUE(answers.empty()) << "answered before the outcome reached the window";
+    dispatcher.runPending();
+    EXPECT_EQ(answers, std::vector<std::string>{ "" });
+    EXPECT_TRUE(fs::exists(today / engine::utf8Path("14：05：09.jpg")));
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        std::string answer;
+    } refusals[] = {
+        { "a box is open",
+          [&] { rig.view.dialog = true; },
+          "程序中有对话框打开，未截屏：请先关闭对话框" },
+        { "the disk is low",
+          [&] {
+              rig.view.dialog = false;
+              freeBytes = std::uintmax_t{ 100 } << 20;
+              for (int tick = 0; tick < 5; ++tick) {
+                  rig.timeTimer.fire();
+              }
+              logic.waitForWrites();
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              dispatcher.runPending();
+          },
+          "磁盘剩余空间不足 (剩余 100 MB，低于 500 MB)，已跳过截屏" },
+        { "the picture cannot be written",
+          [&] {
+              freeBytes = std::uintmax_t{ 100 } << 30;
+              logic.applyText(ControlId::edtMinFreeMB, "0");
+              // A file where today's folder should be.
+              fs::remove_all(today);
+              std::ofstream(today) << "x";
+          },
+          "" },
+    };
+    for (const auto& refusal : refusals) {
+        answers.clear();
+        rig.view.errors.clear();
+        rig.clock.advanceMs(1000);
+        refusal.arrange();
+        ask();
+        logic.waitForWrites();
+        dispatcher.runPending();
+        ASSERT_EQ(answers.size(), 1u) << refusal.what;
+        if (refusal.answer.empty()) {
+            EXPECT_EQ(answers[0].rfind("创建目录失败", 0), 0u) << answers[0];
+            EXPECT_EQ(rig.view.errors.size(), 1u);
+        } else {
+            EXPECT_EQ(answers[0], refusal.answer) << refusal.what;
+        }
+    }
+}
+
+} // namespace

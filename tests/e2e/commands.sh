@@ -66,9 +66,10 @@ within shown || fail "the started program shows no window"
 within eval '[ "$(grep -c "^HotKey" "$ini" 2>/dev/null)" = 2 ]' || fail "hotkeys not registered"
 
 # --capture to the running program: one more picture, and the program stays alone.
+# It ends once the picture is on disk, not before.
 before=$(pictures)
 handed --capture
-within more_pictures_than "$before" || fail "--capture to the running program took no picture"
+more_pictures_than "$before" || fail "--capture ended before its picture was written"
 
 # --toggle hides the window and shows it again.
 handed --toggle

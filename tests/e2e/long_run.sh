@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The options for long runs, turned on as a user would in Config.ini: old day folders go at
-# start, an unchanged screen is not saved again, and a disk below the limit takes no pictures.
+# The options for long runs, turned on as a user would in Config.ini: the pictures of old day
+# folders go at start (and nothing else: the user's photos, links and other file systems stay),
+# an unchanged screen is not saved again, and a disk below the limit takes no pictures.
 set -euo pipefail
 exe=$1
 work=$(mktemp -d)
@@ -23,9 +24,24 @@ today=$(date +%F)
 old=$(date -d '-10 days' +%F)
 kept=$(date -d '-1 day' +%F)
 linked=$(date -d '-20 days' +%F)
-mkdir -p "$work/shots/$old" "$work/shots/$kept" "$work/shots/notes"
-touch "$work/shots/$old/a.jpg" "$work/shots/$kept/b.jpg" "$work/elsewhere/keep.jpg"
+photos=$(date -d '-12 days' +%F)
+mounted=$(date -d '-14 days' +%F)
+mkdir -p "$work/shots/$old" "$work/shots/$kept" "$work/shots/notes" "$work/shots/$photos"
+touch "$work/shots/$old/10：00：00.jpg" "$work/shots/$old/10：00：01 (2).png" \
+    "$work/shots/$kept/10：00：00.jpg" "$work/elsewhere/10：00：00.jpg" \
+    "$work/shots/$photos/IMG_0001.JPG" "$work/shots/$photos/10：00：00.jpg"
 ln -s "$work/elsewhere" "$work/shots/$linked"
+# A day folder that is another file system: nothing in it is touched (where mounting works).
+mkdir -p "$work/shots/$mounted"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs dravin-test "$work/shots/$mounted" 2>/dev/null; then
+    touch "$work/shots/$mounted/10：00：00.jpg"
+    unmount() { umount "$work/shots/$mounted" 2>/dev/null || true; }
+else
+    rmdir "$work/shots/$mounted"
+    mounted=""
+    unmount() { :; }
+fi
+trap 'unmount; cleanup' EXIT
 
 start() {
     "$work/bin/dravin" >"$work/log" 2>&1 &
@@ -57,10 +73,16 @@ INI
 start
 for _ in $(seq 1 50); do [ ! -e "$work/shots/$old" ] && break; sleep 0.1; done
 [ ! -e "$work/shots/$old" ] || fail "the day folder older than two days is still there"
-[ -e "$work/shots/$kept/b.jpg" ] || fail "yesterday's folder was deleted"
+[ -e "$work/shots/$kept/10：00：00.jpg" ] || fail "yesterday's folder was deleted"
 [ -e "$work/shots/notes" ] || fail "a folder that is no day folder was deleted"
-[ ! -L "$work/shots/$linked" ] || fail "the expired link is still there"
-[ -e "$work/elsewhere/keep.jpg" ] || fail "deleting a linked day folder reached into its target"
+[ -e "$work/shots/$photos/IMG_0001.JPG" ] || fail "the user's photo in an expired folder was deleted"
+[ ! -e "$work/shots/$photos/10：00：00.jpg" ] || fail "the picture beside the user's photo is still there"
+[ -L "$work/shots/$linked" ] || fail "the expired link was deleted"
+[ -e "$work/elsewhere/10：00：00.jpg" ] || fail "deleting a linked day folder reached into its target"
+if [ -n "$mounted" ]; then
+    [ -e "$work/shots/$mounted/10：00：00.jpg" ] || fail "retention reached into another file system"
+    echo "the expired day folder on another file system was left alone"
+fi
 
 # With the window hidden nothing on the screen changes: the pictures stop coming.
 xdotool key ctrl+F3

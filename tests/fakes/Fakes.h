@@ -52,6 +52,7 @@ public:
     void showPage(int index) override { page = index; }
     void minimize() override { minimized = true; }
     bool isShown() const override { return shown; }
+    bool dialogOpen() const override { return dialog; }
     void hideCompletely() override { shown = false; }
     void showAndRaise() override { shown = true; }
     void closeWindow() override { closed = true; }
@@ -90,6 +91,7 @@ public:
     std::string countdown;
     int controlImage = 0;
     std::string message;
+    bool dialog = false;
     // Every message line text in turn.
     std::vector<std::string> messageLog;
     std::string clock;
