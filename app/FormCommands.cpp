@@ -85,4 +85,14 @@ LogicHandler trayHandler(const TrayCommand& command)
     return command.button ? buttonHandler(*command.button) : &MainLogic::ToggleVisible;
 }
 
+std::string trayToolTip(bool running, const std::string& countdown, const std::string& warning)
+{
+    std::string tip(MainCaption);
+    tip += running ? "\n定时截屏倒计时：" + countdown + " 秒" : std::string("\n定时截屏已停止");
+    if (!warning.empty()) {
+        tip += "\n" + engine::trim(warning);
+    }
+    return tip;
+}
+
 } // namespace app

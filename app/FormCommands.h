@@ -33,6 +33,8 @@ struct TrayCommand
 std::span<const TrayCommand> trayCommands();
 // The handler an entry runs: its button's, or showing and hiding the window.
 LogicHandler trayHandler(const TrayCommand& command);
+// The icon's tip: the caption, the schedule's state, and why captures are skipped if they are.
+std::string trayToolTip(bool running, const std::string& countdown, const std::string& warning);
 
 // Each runs one event in the logic; a failure leaving the handler reaches its error report.
 void forward(MainLogic& logic, LogicHandler handler);

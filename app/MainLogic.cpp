@@ -599,22 +599,31 @@ void MainLogic::refreshFreeSpace()
                 m_freeSpaceAsked = false;
                 m_freeSpace = free;
                 showDiskUse();
+                // Space that came back ends the warning without waiting for a capture.
+                if (!belowLimit(free)) {
+                    m_lowSpaceText.clear();
+                }
             }
         });
     });
 }
 
+bool MainLogic::belowLimit(std::optional<std::uintmax_t> free) const
+{
+    const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
+    constexpr std::uintmax_t MB = 1024 * 1024;
+    return limit && *limit > 0 && free && *free < static_cast<std::uintmax_t>(*limit) * MB;
+}
+
 bool MainLogic::enoughFreeSpace()
 {
     const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
-    if (!limit || *limit <= 0) {
+    const auto free = limit && *limit > 0 ? freeSpaceNow() : std::nullopt;
+    if (!belowLimit(free)) {
+        m_lowSpaceText.clear();
         return true;
     }
-    const auto free = freeSpaceNow();
     constexpr std::uintmax_t MB = 1024 * 1024;
-    if (!free || *free >= static_cast<std::uintmax_t>(*limit) * MB) {
-        return true;
-    }
     // A skipped capture is no failure: no box, and the next one tries again by itself.
     m_lowSpaceText = " 磁盘剩余空间不足 (剩余 " + std::to_string(*free / MB) + " MB，低于 " +
                      std::to_string(*limit) + " MB)，已跳过截屏";

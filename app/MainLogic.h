@@ -169,6 +169,8 @@ public:
     engine::DateTime FLastCapTime() const { return m_schedule.lastCapTime(); }
     MainServices& services() { return m_services; }
     const engine::CaptureSchedule& schedule() const { return m_schedule; }
+    // Why captures are being skipped for want of disk space; empty while there is enough.
+    const std::string& lowSpaceWarning() const { return m_lowSpaceText; }
     const engine::MarkFont& markFont() const { return m_markFont; }
     int upDownPosition(ControlId upDown) const;
     int clearMemoryTag() const { return m_clearMemoryTag; }
@@ -204,6 +206,8 @@ private:
     // without a dispatcher); refreshFreeSpace asks again.
     std::optional<std::uintmax_t> freeSpaceNow();
     void refreshFreeSpace();
+    // Whether that much free space is below the limit the user set (none: never).
+    bool belowLimit(std::optional<std::uintmax_t> free) const;
     // Today's picture count and size, and the free space, on the root page.
     void showDiskUse();
     void countTodaysPictures();

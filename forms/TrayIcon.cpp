@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <optional>
 
@@ -46,36 +48,50 @@ TrayIcon::TrayIcon(app::MainLogic& logic, QObject* parent)
 
 TrayIcon::~TrayIcon() = default;
 
-QIcon TrayIcon::stateIcon(bool running)
+QIcon TrayIcon::stateIcon(bool running, bool warning)
 {
     QIcon icon;
     const QString prefix =
         running ? QStringLiteral(":/tray/running-") : QStringLiteral(":/tray/stopped-");
     for (const int size : IconSizes) {
-        icon.addFile(prefix + QString::number(size) + QStringLiteral(".png"), QSize(size, size));
+        const QString file = prefix + QString::number(size) + QStringLiteral(".png");
+        if (!warning) {
+            icon.addFile(file, QSize(size, size));
+            continue;
+        }
+        // An amber disc with an exclamation mark in the lower right corner.
+        QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal badge = size * 0.56;
+        const QRectF disc(size - badge, size - badge, badge, badge);
+        painter.setPen(QPen(QColor(0x40, 0x28, 0x00), std::max(1.0, size / 24.0)));
+        painter.setBrush(QColor(0xFF, 0xB0, 0x00));
+        painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x40, 0x28, 0x00));
+        const qreal bar = badge * 0.16;
+        const QPointF centre = disc.center();
+        painter.drawRect(QRectF(centre.x() - bar / 2, disc.top() + badge * 0.2, bar, badge * 0.38));
+        painter.drawEllipse(QPointF(centre.x(), disc.top() + badge * 0.74), bar * 0.6, bar * 0.6);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;
-}
-
-QString TrayIcon::toolTip(bool running, const QString& countdown)
-{
-    const QString caption =
-        QString::fromUtf8(app::MainCaption.data(), static_cast<qsizetype>(app::MainCaption.size()));
-    if (!running) {
-        return caption + QStringLiteral("\n定时截屏已停止");
-    }
-    return caption + QStringLiteral("\n定时截屏倒计时：%1 秒").arg(countdown);
 }
 
 void TrayIcon::refresh()
 {
     const engine::CaptureSchedule& schedule = m_logic.schedule();
     const bool running = schedule.running();
-    if (m_shownRunning != running) {
-        m_icon.setIcon(stateIcon(running));
-        m_shownRunning = running;
+    const std::string& warning = m_logic.lowSpaceWarning();
+    const std::pair<bool, bool> state{ running, running && !warning.empty() };
+    if (m_shownState != state) {
+        m_icon.setIcon(stateIcon(state.first, state.second));
+        m_shownState = state;
     }
-    const QString tip = toolTip(running, QString::fromStdString(schedule.countdownText()));
+    const QString tip = QString::fromStdString(
+        app::trayToolTip(running, schedule.countdownText(), running ? warning : std::string()));
     if (tip != m_icon.toolTip()) {
         m_icon.setToolTip(tip);
     }

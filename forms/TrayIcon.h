@@ -35,8 +35,8 @@ public:
     // menu command, so a change made with a button or hotkey shows within a second.
     void refresh();
 
-    static QIcon stateIcon(bool running);
-    static QString toolTip(bool running, const QString& countdown);
+    // The running icon carries an amber badge while captures are skipped for want of space.
+    static QIcon stateIcon(bool running, bool warning = false);
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
@@ -46,7 +46,8 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon m_icon;
     QTimer m_poll;
-    std::optional<bool> m_shownRunning;
+    // The picture shown: running, and with the warning badge.
+    std::optional<std::pair<bool, bool>> m_shownState;
 };
 
 } // namespace forms

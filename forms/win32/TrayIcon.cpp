@@ -53,11 +53,12 @@ HICON loadStateIcon(bool running)
                                     LR_DEFAULTCOLOR);
 }
 
-std::wstring toolTip(bool running, const std::string& countdown)
+std::wstring toolTip(const app::MainLogic& logic)
 {
-    std::string tip(app::MainCaption);
-    tip += running ? "\n定时截屏倒计时：" + countdown + " 秒" : std::string("\n定时截屏已停止");
-    return platform::toWide(tip);
+    const bool running = logic.schedule().running();
+    return platform::toWide(app::trayToolTip(running,
+                                             logic.schedule().countdownText(),
+                                             running ? logic.lowSpaceWarning() : std::string()));
 }
 
 NOTIFYICONDATAW iconData(HWND window)
@@ -134,7 +135,7 @@ TrayIcon::~TrayIcon()
 void TrayIcon::add()
 {
     const bool running = m_logic.schedule().running();
-    m_shownTip = toolTip(running, m_logic.schedule().countdownText());
+    m_shownTip = toolTip(m_logic);
     m_shownRunning = running;
     NOTIFYICONDATAW data = iconData(m_window);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -149,7 +150,7 @@ void TrayIcon::refresh()
     if (!m_added)
         return;
     const bool running = m_logic.schedule().running();
-    const std::wstring tip = toolTip(running, m_logic.schedule().countdownText());
+    const std::wstring tip = toolTip(m_logic);
     if (m_shownRunning == running && tip == m_shownTip)
         return;
     NOTIFYICONDATAW data = iconData(m_window);

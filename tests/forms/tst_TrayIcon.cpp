@@ -67,6 +67,7 @@ private slots:
     void clickShowsOrHidesTheWindow();
     void closeEndsTheProgramAlsoWhenHidden();
     void failureShowsInTheErrorBox();
+    void lowSpaceShowsAWarningUntilSpaceIsBack();
 
 private:
     QAction* entry(const QString& text) const;
@@ -87,6 +88,7 @@ private:
     platform::QtTimer m_trim;
     std::unique_ptr<forms::TfrmMain> m_form;
     std::unique_ptr<forms::TrayIcon> m_tray;
+    std::optional<std::uintmax_t> m_freeBytes;
 };
 
 void TestTrayIcon::init()
@@ -120,6 +122,8 @@ void TestTrayIcon::init()
                                 root + "/bin/dravin",
                                 root + "/Pictures/",
                                 '/' };
+    m_freeBytes = std::uintmax_t{ 100 } << 30;
+    services.freeSpace = [this](const std::filesystem::path&) { return m_freeBytes; };
     m_form = std::make_unique<forms::TfrmMain>(std::move(services));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -325,6 +329,27 @@ void TestTrayIcon::failureShowsInTheErrorBox()
     m_opener.failure.clear();
     choose(QStringLiteral("打开今天目录"));
     QTRY_COMPARE(m_opener.opened.size(), std::size_t{ 1 });
+}
+
+void TestTrayIcon::lowSpaceShowsAWarningUntilSpaceIsBack()
+{
+    app::MainLogic& logic = m_form->logic();
+    logic.applyText(ControlId::edtMinFreeMB, "500");
+    m_freeBytes = std::uintmax_t{ 100 } << 20;
+    logic.run([&] { logic.hotkeyCapture(); });
+    m_tray->refresh();
+    const QImage warning = pictureOf(forms::TrayIcon::stateIcon(true, true));
+    QVERIFY(warning != pictureOf(forms::TrayIcon::stateIcon(true)));
+    QCOMPARE(pictureOf(m_tray->icon().icon()), warning);
+    QVERIFY2(m_tray->icon().toolTip().endsWith(
+                 QStringLiteral("\n磁盘剩余空间不足 (剩余 100 MB，低于 500 MB)，已跳过截屏")),
+             qPrintable(m_tray->icon().toolTip()));
+
+    m_freeBytes = std::uintmax_t{ 100 } << 30;
+    logic.run([&] { logic.hotkeyCapture(); });
+    m_tray->refresh();
+    QCOMPARE(pictureOf(m_tray->icon().icon()), pictureOf(forms::TrayIcon::stateIcon(true)));
+    QVERIFY(!m_tray->icon().toolTip().contains(QStringLiteral("磁盘剩余空间不足")));
 }
 
 QTEST_MAIN(TestTrayIcon)
