@@ -1,5 +1,8 @@
 #include "MainFormLayout.h"
 
+// Chosen for the edition being built (app/linux/, app/win/).
+#include "HelpText.h"
+
 #include "engine/Watermark.h"
 
 #include <array>
@@ -21,12 +24,6 @@ constexpr std::string_view SkipUnchangedHint =
     "屏幕和上一张保存的截图相同时不保存（水印里的时间不算变化）";
 constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名称的显示器或全部显示器";
 constexpr std::string_view CaptureMonitorHint = "显示器名称，如 HDMI-1（选择“指定显示器”时使用）";
-
-constexpr std::string_view HelpText = "部分设置需要将结果保存在注册表里面，如遇杀毒软件拦截，\n"
-                                      "\n"
-                                      "请勾选 “记住我的选择”，然后点击“允许”。\n"
-                                      "\n"
-                                      "拦截时的提示如下图所示（点击图片可看大图）：";
 
 // One row per control, relative to its holder (the window's client area, a page or the group
 // box): id, name, kind, holder, caption, left, top, width, height, then where a control has

@@ -1,6 +1,6 @@
-# What `cmake --install` puts where on Linux: the program, its menu entry, the icon at every
-# fixed size of the icon theme, the AppStream description, and the copyright and change log
-# that a Debian package carries. The paths are relative to the prefix (/usr/local by default,
+# What `cmake --install` puts where on Linux: the program, its manual page, its menu entry, the
+# icon at every fixed size of the icon theme, the AppStream description, and the copyright and
+# change log that a Debian package carries. The paths are relative to the prefix (/usr/local by default,
 # /usr in the package).
 include(GNUInstallDirs)
 
@@ -24,6 +24,7 @@ install(FILES ${CMAKE_BINARY_DIR}/install/${DRAVIN_APP_ID}.metainfo.xml
 set(DRAVIN_PACKAGE_MAINTAINER "The Dravin developers <maintainers@dravin.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its change log")
 string(TIMESTAMP DRAVIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP DRAVIN_MANUAL_DATE "%Y-%m-%d" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
     ${CMAKE_BINARY_DIR}/install/changelog.Debian @ONLY)
 execute_process(COMMAND gzip -9 --no-name
@@ -33,3 +34,14 @@ execute_process(COMMAND gzip -9 --no-name
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
     ${CMAKE_BINARY_DIR}/install/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dravin)
+# What lintian would say of any package built outside Debian's archive (see the file).
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dravin)
+
+# The manual page, compressed as Debian wants it.
+configure_file(${PROJECT_SOURCE_DIR}/assets/dravin.1.in ${CMAKE_BINARY_DIR}/install/dravin.1 @ONLY)
+execute_process(COMMAND gzip -9 --no-name
+    INPUT_FILE ${CMAKE_BINARY_DIR}/install/dravin.1
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/install/dravin.1.gz
+    COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/install/dravin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -11,3 +11,11 @@ target_link_libraries(dravin_platform PRIVATE X11::X11 X11::Xext X11::Xfixes X11
 # other, which CMake allows for static libraries.
 add_subdirectory(${PROJECT_SOURCE_DIR}/platform/wayland ${PROJECT_BINARY_DIR}/platform/wayland)
 target_link_libraries(dravin_platform PRIVATE dravin::platform_wayland)
+
+# Where an installed copy lives (platform/linux/Paths.cpp: it keeps no settings beside itself)
+# and the name of its menu and autostart entries.
+include(GNUInstallDirs)
+set_source_files_properties(
+    ${PROJECT_SOURCE_DIR}/platform/linux/Paths.cpp ${PROJECT_SOURCE_DIR}/platform/xdg/XdgAutostart.cpp
+    PROPERTIES COMPILE_DEFINITIONS
+    "DRAVIN_APP_ID=\"${DRAVIN_APP_ID}\";DRAVIN_INSTALL_BINDIR=\"${CMAKE_INSTALL_FULL_BINDIR}\"")

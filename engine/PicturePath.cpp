@@ -9,7 +9,8 @@ namespace engine {
 std::string todayFolder(std::string_view root, DateTime today, char separator)
 {
     std::string folder(root);
-    folder += separator;
+    if (folder.empty() || folder.back() != separator)
+        folder += separator;
     folder += formatDateTime("yyyy-MM-dd", today);
     folder += separator;
     return folder;

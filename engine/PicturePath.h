@@ -7,8 +7,9 @@
 
 namespace engine {
 
-// root + separator + "yyyy-MM-dd" + separator. The root is used as given, so a root that
-// already ends in the separator yields a doubled one, which file systems accept.
+// root + separator + "yyyy-MM-dd" + separator, with no separator doubled where the root
+// already ends in one ("/home/u/Pictures/" gives "/home/u/Pictures/2015-12-21/"): the path
+// is shown in messages.
 std::string todayFolder(std::string_view root, DateTime today, char separator);
 
 // The picture time as "HH：mm：ss" (full-width colons U+FF1A) followed by the extension.

@@ -1,5 +1,6 @@
 #include "ufrmMain.h"
 
+#include "MessageLine.h"
 #include "app/FormCommands.h"
 #include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
@@ -79,8 +80,7 @@ QString darkStyleSheet()
                "QCheckBox { color: %1; background: transparent; spacing: 6px; }"
                "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #8a3a48;"
                "  background: black; }"
-               "QCheckBox::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5,"
-               "  radius:0.6, stop:0 #e0808f, stop:0.45 #b04a5c, stop:0.5 black); }"
+               "QCheckBox::indicator:checked { image: url(:/check.png); }"
                "QScrollBar:horizontal { background: #1f1417; height: 14px; margin: 0; }"
                "QScrollBar::handle:horizontal { background: #6e2b38; min-width: 24px; }"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
@@ -351,7 +351,8 @@ void TfrmMain::buildControls()
                 break;
             case ControlKind::Image: {
                 auto* image = new ClickableLabel(parent);
-                image->setPixmap(QPixmap(QStringLiteral(":/help.png")));
+                // The Linux edition's picture: the autostart entry it writes.
+                image->setPixmap(QPixmap(QStringLiteral(":/help-linux.png")));
                 image->setScaledContents(true);
                 image->setCursor(Qt::PointingHandCursor);
                 image->onClick = [this] { img1Click(); };
@@ -364,7 +365,7 @@ void TfrmMain::buildControls()
                 m_clockPanel = new QLabel(bar);
                 m_clockPanel->setFixedWidth(app::ClockPanelWidth);
                 m_clockPanel->setAlignment(Qt::AlignCenter);
-                m_messagePanel = new QLabel(bar);
+                m_messagePanel = new MessageLine(bar);
                 m_messagePanel->setAlignment(Qt::AlignCenter);
                 bar->addWidget(m_clockPanel);
                 bar->addWidget(m_messagePanel, 1);
@@ -533,7 +534,7 @@ void TfrmMain::setControlImage(int index)
 
 void TfrmMain::setMessage(const std::string& value)
 {
-    m_messagePanel->setText(QString::fromStdString(value));
+    m_messagePanel->setMessage(QString::fromStdString(value));
 }
 
 void TfrmMain::setClock(const std::string& value)
@@ -543,7 +544,7 @@ void TfrmMain::setClock(const std::string& value)
 
 QString TfrmMain::messageText() const
 {
-    return m_messagePanel->text();
+    return m_messagePanel->message();
 }
 
 QString TfrmMain::clockText() const

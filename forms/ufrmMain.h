@@ -22,6 +22,8 @@ class QSocketNotifier;
 
 namespace forms {
 
+class MessageLine;
+
 // The main window: every control comes from the inventory table; each event forwards to the
 // window logic's handler of the same name.
 class TfrmMain final
@@ -99,7 +101,7 @@ private:
     QLabel* m_countdown = nullptr;
     QPushButton* m_control = nullptr;
     QLabel* m_clockPanel = nullptr;
-    QLabel* m_messagePanel = nullptr;
+    MessageLine* m_messagePanel = nullptr;
     QSocketNotifier* m_hotkeyNotifier = nullptr;
     bool m_closed = false;
 };

@@ -20,13 +20,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The name holds no file at all (a folder, a FIFO, a device, a socket): nothing there can be
+// read, so a caller may treat the file as absent.
+class NotAFileError : public FileReadError
+{
+public:
+    using FileReadError::FileReadError;
+};
+
 // Far above any settings file; keeps a mistaken name (a link to a device, a huge file) from
 // filling the memory.
 constexpr std::uintmax_t MaxReadBytes = 16u * 1024u * 1024u;
 
 // The bytes of a regular file; nullopt when nothing is there (a dangling link included).
-// Throws FileReadError for anything else under the name (a folder, a FIFO, a device), a file
-// larger than MaxReadBytes, or a file that cannot be read. Never blocks on a FIFO.
+// Throws NotAFileError for anything else under the name (a folder, a FIFO, a device), and
+// FileReadError for a file larger than MaxReadBytes or one that cannot be read. Never blocks
+// on a FIFO.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 // Which file system (volume) the entry itself lives on, a link not followed; nullopt when it

@@ -9,4 +9,13 @@ std::filesystem::path executablePath();
 // The per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config on Linux).
 std::filesystem::path userConfigDir();
 
+// True for an installed copy of the program, which keeps no settings beside itself whoever
+// runs it: on Linux one under /usr or /opt, one in the folder the build installs programs to
+// (<install prefix>/bin), and one in the bin folder of any tree that `cmake --install` or a
+// package laid out (the menu entry beside it, in ../share/applications/<application id>
+// .desktop). A build folder or a copied executable is portable: false. On Windows always
+// false: there the settings go beside the executable while its folder can be written and to
+// the per-user folder otherwise (Program Files).
+bool installedExecutable(const std::filesystem::path& executable);
+
 } // namespace platform

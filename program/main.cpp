@@ -1,7 +1,10 @@
 // Dravin's entry point and only composition root: it builds the OS adapters, the main window
 // with its logic, the hidden picture viewer and the notification-area icon, then runs the
 // event loop. `dravin --toggle` and `dravin --capture` (and a plain second start) hand their
-// command to a program already running in the session and end.
+// command to a program already running in the session and end; `--help` and `--version`
+// answer without starting (app/CommandLine.h).
+#include "StartChecks.h"
+#include "app/CommandLine.h"
 #include "app/FormCommands.h"
 #include "forms/Resources.h"
 #include "forms/TrayIcon.h"
@@ -24,11 +27,41 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+platform::SingleInstance::Command instanceCommand(app::CommandLine::Command command)
+{
+    using Command = platform::SingleInstance::Command;
+    switch (command) {
+        case app::CommandLine::Command::Toggle:
+            return Command::Toggle;
+        case app::CommandLine::Command::Capture:
+            return Command::Capture;
+        case app::CommandLine::Command::Raise:
+            break;
+    }
+    return Command::Raise;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // --help, --version and a mistyped option end here, before a display or a file is touched.
+    const app::CommandLine commandLine =
+        app::parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (const std::optional<int> exitCode = program::answerWithoutStarting(commandLine)) {
+        return *exitCode;
+    }
+    program::DisplayCheck displayCheck;
     QApplication application(argc, argv);
+    displayCheck.passed();
     QApplication::setApplicationName(QStringLiteral("Dravin"));
     // Lets the desktop match the window and the tray icon to the installed menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(DRAVIN_APP_ID));
@@ -39,7 +72,7 @@ int main(int argc, char* argv[])
     // Before anything reads the settings or takes the hotkeys: a program already running
     // keeps them, and this start only passes its command on.
     using Command = platform::SingleInstance::Command;
-    const Command command = platform::commandFromArguments(QCoreApplication::arguments());
+    const Command command = instanceCommand(commandLine.command);
     platform::SingleInstance instance;
     switch (instance.start(command)) {
         case platform::SingleInstance::Outcome::Handed:
@@ -61,7 +94,8 @@ int main(int argc, char* argv[])
     platform::QtTextPainter painter;
     platform::SystemClock clock;
     platform::QtDispatcher dispatcher;
-    support::IniHelper settings(platform::executablePath, platform::userConfigDir);
+    support::IniHelper settings(
+        platform::executablePath, platform::userConfigDir, platform::installedExecutable);
     platform::QtSystemColors systemColors;
     platform::QtTimer intervalTimer;
     platform::QtTimer timeTimer;

@@ -22,15 +22,32 @@ namespace {
 constexpr const char* ConfigName = "Config.ini";
 constexpr const char* AppFolder = "dravin";
 
+// The name holds no file (a folder, a FIFO, a device): reads take the file as absent.
+class NoFileThere : public engine::Error
+{
+public:
+    using engine::Error::Error;
+};
+
+std::string readFailure(const fs::path& path, const std::exception& cause)
+{
+    return "读取配置文件失败:" + engine::utf8Text(path) + " (" + cause.what() + ")";
+}
+
 // Every read sees UTF-8 text, whatever encoding an older program left the file in. Throws
-// engine::Error with the message for the user when the file is there but cannot be read.
+// engine::Error with the message for the user when the file is there but cannot be read, and
+// NoFileThere when the name holds something that is no file. No path: no file.
 std::optional<std::string> readIfExists(const fs::path& path)
 {
+    if (path.empty())
+        return std::nullopt;
     std::optional<std::string> bytes;
     try {
         bytes = platform::readWholeFile(path);
+    } catch (const platform::NotAFileError& e) {
+        throw NoFileThere(readFailure(path, e));
     } catch (const std::exception& e) {
-        throw engine::Error("读取配置文件失败:" + engine::utf8Text(path) + " (" + e.what() + ")");
+        throw engine::Error(readFailure(path, e));
     }
     if (!bytes)
         return std::nullopt;
@@ -39,9 +56,10 @@ std::optional<std::string> readIfExists(const fs::path& path)
 
 } // namespace
 
-IniHelper::IniHelper(PathSource executable, PathSource userConfigDir)
+IniHelper::IniHelper(PathSource executable, PathSource userConfigDir, InstalledCheck installed)
     : m_executable(std::move(executable))
     , m_userConfigDir(std::move(userConfigDir))
+    , m_installed(std::move(installed))
 {}
 
 std::string IniHelper::ExeDir() const
@@ -68,13 +86,14 @@ const IniHelper::Location& IniHelper::resolve(bool recheck)
     fs::path beside = besideExecutable();
     if (!recheck && m_location && m_location->beside == beside)
         return *m_location;
+    const bool portable = !m_installed || !m_installed(m_executable());
     fs::path target;
-    if (platform::folderWritable(beside.parent_path())) {
+    if (portable && platform::folderWritable(beside.parent_path())) {
         target = beside;
     } else if (const fs::path userDir = m_userConfigDir(); !userDir.empty()) {
         target = userDir / AppFolder / ConfigName;
     }
-    m_location = Location{ std::move(beside), std::move(target) };
+    m_location = Location{ std::move(beside), std::move(target), portable };
     return *m_location;
 }
 
@@ -89,10 +108,13 @@ fs::path IniHelper::ConfigFilePath()
 }
 
 // The file the reads use: the per-user copy once it exists, else the one beside the
-// executable, which needs no writable place to be read.
+// executable, which needs no writable place to be read. An installed executable reads the
+// per-user copy only (none when there is no configuration folder).
 fs::path IniHelper::readPath()
 {
     const Location& location = resolve(false);
+    if (!location.portable)
+        return location.target;
     std::error_code error;
     if (!location.target.empty() && location.target != location.beside &&
         fs::exists(location.target, error))
@@ -134,6 +156,9 @@ std::string IniHelper::ReadIniString(const std::string& section,
         const auto value = readValue(section, key);
         m_readProblem.clear();
         return value.value_or(defaultValue);
+    } catch (const NoFileThere& e) {
+        report(m_readProblem, e.what());
+        return defaultValue;
     } catch (const engine::Error& e) {
         report(m_readProblem, e.what());
     } catch (...) {
@@ -149,6 +174,9 @@ int IniHelper::ReadIniInt(const std::string& section, const std::string& key, in
         if (!value)
             return defaultValue;
         return engine::tryStrToInt(*value).value_or(defaultValue);
+    } catch (const NoFileThere& e) {
+        report(m_readProblem, e.what());
+        return defaultValue;
     } catch (const engine::Error& e) {
         report(m_readProblem, e.what());
     } catch (...) {
@@ -161,16 +189,24 @@ void IniHelper::writeValue(const std::string& section,
                            const std::string& value)
 {
     const Location location = resolve(true);
+    if (location.target.empty() && !location.portable)
+        throw engine::Error(std::string("保存文件失败:") + ConfigName + " (找不到用户配置目录)");
     if (location.target.empty())
         throw engine::Error("保存文件失败:" + engine::utf8Text(location.beside) +
                             " (程序目录不可写，也找不到用户配置目录)");
+    // Something under the name that is no file is left alone: the write fails.
     std::optional<std::string> text = readIfExists(location.target);
     const bool existed = text.has_value();
     if (!existed && location.target != location.beside) {
-        // First write to the per-user copy: start from the settings beside the executable so
-        // that none is lost.
         platform::ensureFolder(engine::utf8Text(location.target.parent_path()));
-        text = readIfExists(location.beside);
+        // First write to the per-user copy of a portable executable: start from the settings
+        // beside it so that none is lost (nothing, when no file is there).
+        if (location.portable) {
+            try {
+                text = readIfExists(location.beside);
+            } catch (const NoFileThere&) {
+            }
+        }
     }
     engine::IniDocument doc = engine::IniDocument::parse(text.value_or(std::string()));
     if (!doc.setValue(section, key, value))
@@ -217,7 +253,9 @@ void IniHelper::removeStaleTemporaries()
         }
     };
     try {
-        clean(besideExecutable());
+        // An installed executable's folder is none of its business.
+        if (!m_installed || !m_installed(m_executable()))
+            clean(besideExecutable());
         if (const fs::path userDir = m_userConfigDir(); !userDir.empty())
             clean(userDir / AppFolder / ConfigName);
     } catch (...) {

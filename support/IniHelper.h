@@ -12,12 +12,17 @@ namespace support {
 // Failures never leave the four operations: reads give "" or -1, writes give false; what went
 // wrong goes to the problem handler.
 //
-// The file lies beside the executable; when that folder cannot be written, it is the copy
-// under the user's configuration folder (dravin/Config.ini), which a first write seeds from
-// the file beside the executable so that no setting is lost. Reads use the file beside the
-// executable until that copy exists, also when there is no configuration folder at all.
-// Whether the folder can be written is checked on every write; reads reuse the last answer
-// while the executable's folder stays the same.
+// A portable executable (a build folder, a copied program) keeps the file beside itself; when
+// that folder cannot be written, it is the copy under the user's configuration folder
+// (dravin/Config.ini), which a first write seeds from the file beside the executable so that
+// no setting is lost. Reads use the file beside the executable until that copy exists, also
+// when there is no configuration folder at all. Whether the folder can be written is checked
+// on every write; reads reuse the last answer while the executable's folder stays the same.
+// An installed executable (see platform::installedExecutable) never reads or writes beside
+// itself, whoever runs it: its settings are the per-user copy alone.
+//
+// A name that holds no file (a folder, a FIFO, a device) reads as an absent file: the problem
+// is told once and every read gives its default; writes there fail.
 class IniHelper
 {
 public:
@@ -26,10 +31,12 @@ public:
     // (Permission denied)" or "保存文件失败:/opt/dravin/Config.ini (write: No space left on
     // device)".
     using ProblemHandler = std::function<void(const std::string& message)>;
+    // Whether the executable at this path is an installed copy; none is without it.
+    using InstalledCheck = std::function<bool(const std::filesystem::path& executable)>;
 
     // `executable` gives the running executable's full path and `userConfigDir` the per-user
     // configuration folder (empty when there is none); both are asked again on every call.
-    IniHelper(PathSource executable, PathSource userConfigDir);
+    IniHelper(PathSource executable, PathSource userConfigDir, InstalledCheck installed = {});
 
     // The executable's folder with a trailing separator.
     std::string ExeDir() const;
@@ -49,7 +56,8 @@ public:
     bool WriteIniInt(const std::string& section, const std::string& key, int value);
 
     // Called, during the failing call, when a read finds Config.ini there but unreadable (the
-    // read still gives its neutral result) and when a write fails. Each problem is told once:
+    // read still gives its neutral result; for a name that holds no file, its default) and
+    // when a write fails. Each problem is told once:
     // not again while reads (or writes) keep failing the same way, again once one succeeded.
     void setProblemHandler(ProblemHandler handler);
 
@@ -62,6 +70,8 @@ private:
     {
         std::filesystem::path beside;
         std::filesystem::path target;
+        // The file beside the executable may be used (a portable executable).
+        bool portable = true;
     };
 
     std::filesystem::path besideExecutable() const;
@@ -73,6 +83,7 @@ private:
 
     PathSource m_executable;
     PathSource m_userConfigDir;
+    InstalledCheck m_installed;
     std::optional<Location> m_location;
     ProblemHandler m_onProblem;
     // The problem last told for reads and for writes; empty after a success.

@@ -486,7 +486,9 @@ void TfrmMain::buildControls()
         }
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(def.kind)), FALSE);
         m_controls[def.id] = window;
-        if (!def.hint.empty() || def.kind == ControlKind::ScrollBox) {
+        // The status bar's tip is the message line's whole text (setMessage).
+        if (!def.hint.empty() || def.kind == ControlKind::ScrollBox ||
+            def.kind == ControlKind::StatusBar) {
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof tool;
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -947,7 +949,10 @@ void TfrmMain::setControlImage(int index)
 
 void TfrmMain::setMessage(const std::string& value)
 {
+    // A text too long for its panel is drawn cut at its end with "…" (the skin's
+    // DT_END_ELLIPSIS); the tip holds the whole of it.
     SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(centred(value).c_str()));
+    setHint(ControlId::sStatusBar1, value);
 }
 
 void TfrmMain::setClock(const std::string& value)

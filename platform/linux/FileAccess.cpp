@@ -26,9 +26,9 @@ namespace {
 void requireRegular(const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
-        throw FileReadError("是一个目录");
+        throw NotAFileError("是一个目录");
     if (!S_ISREG(info.st_mode))
-        throw FileReadError("不是普通文件");
+        throw NotAFileError("不是普通文件");
     if (static_cast<std::uintmax_t>(info.st_size) > MaxReadBytes)
         throw FileReadError("超过 16 MB");
 }

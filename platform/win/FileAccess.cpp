@@ -53,7 +53,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
         failRead(error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw FileReadError("是一个目录");
+        throw NotAFileError("是一个目录");
     HANDLE file = CreateFileW(path.c_str(),
                               GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -74,7 +74,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
     } closer{ file };
     // Names such as CON or a pipe open as something other than a file on disk.
     if (GetFileType(file) != FILE_TYPE_DISK)
-        throw FileReadError("不是普通文件");
+        throw NotAFileError("不是普通文件");
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) && static_cast<std::uintmax_t>(size.QuadPart) > MaxReadBytes)
         throw FileReadError(TooLarge);

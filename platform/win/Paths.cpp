@@ -35,6 +35,13 @@ std::filesystem::path userConfigDir()
     return {};
 }
 
+bool installedExecutable(const std::filesystem::path&)
+{
+    // Program Files cannot be written by the user, so its copies use the per-user folder
+    // already; a copy the user can write to keeps its settings beside it.
+    return false;
+}
+
 std::string defaultPictureRoot()
 {
     // A first start on a machine without a fixed D: drive must not fail every interval.

@@ -5,6 +5,10 @@
 
 #include <system_error>
 
+#ifndef DRAVIN_APP_ID
+#error "DRAVIN_APP_ID must name the desktop application id"
+#endif
+
 namespace platform {
 
 namespace {
@@ -68,7 +72,26 @@ std::string autostartEntryText(const std::filesystem::path& exe)
 
 std::filesystem::path XdgAutostart::entryPath()
 {
+    return userConfigDir() / "autostart" / (DRAVIN_APP_ID ".desktop");
+}
+
+std::filesystem::path XdgAutostart::oldEntryPath()
+{
     return userConfigDir() / "autostart" / "Plarvex.desktop";
+}
+
+void XdgAutostart::moveOldEntry()
+{
+    namespace fs = std::filesystem;
+    const fs::path old = oldEntryPath();
+    std::error_code error;
+    if (!fs::is_symlink(old, error) && !fs::is_regular_file(old, error))
+        return;
+    // Under the new name already: the old one would start a second program at log-on.
+    if (fs::exists(fs::symlink_status(entryPath(), error)))
+        fs::remove(old, error);
+    else
+        fs::rename(old, entryPath(), error);
 }
 
 bool XdgAutostart::enable(const std::filesystem::path& executable)
@@ -82,6 +105,7 @@ bool XdgAutostart::enable(const std::filesystem::path& executable)
     if (error || !std::filesystem::is_directory(entry.parent_path(), error)) {
         return false;
     }
+    moveOldEntry();
     platform::writeFileAtomic(entry, autostartEntryText(executable));
     return true;
 }
@@ -92,6 +116,7 @@ bool XdgAutostart::disable()
     if (!entry.is_absolute()) {
         return false;
     }
+    moveOldEntry();
     std::error_code error;
     return std::filesystem::remove(entry, error);
 }

@@ -12,7 +12,9 @@ namespace platform {
 std::string autostartEntryText(const std::filesystem::path& exe);
 
 // Start at log-on through the desktop's autostart folder:
-// <user config folder>/autostart/Plarvex.desktop.
+// <user config folder>/autostart/<application id>.desktop (io.github.dravin.dravin.desktop).
+// Earlier editions named the entry Plarvex.desktop; enable and disable first move such an
+// entry to the new name (a link stays a link), so a start with autorun on carries it over.
 class XdgAutostart : public Autostart
 {
 public:
@@ -22,6 +24,11 @@ public:
     // Where the entry lives; follows $XDG_CONFIG_HOME at the time of the call. A relative path
     // (no home folder known) makes enable and disable report false.
     static std::filesystem::path entryPath();
+    // Where earlier editions kept it.
+    static std::filesystem::path oldEntryPath();
+
+private:
+    static void moveOldEntry();
 };
 
 } // namespace platform

@@ -51,9 +51,9 @@ TEST_F(CaptureTest, ManualCaptureSavesTodaysPictureAndOpensTheFolder)
     EXPECT_EQ(fileStart(picture, 3), "\xFF\xD8\xFF");
     EXPECT_TRUE(rig.view.minimized);
     EXPECT_EQ(rig.view.message, " 截屏成功 (时间: 14:05:09)");
-    // The root ends in "/", so the folder path holds a doubled separator, as files accept.
+    // The root ends in "/": the folder path takes no second one.
     ASSERT_EQ(rig.opener.opened.size(), 1u);
-    EXPECT_EQ(rig.opener.opened[0], engine::utf8Text(dir.path() / "Pictures") + "//2015-12-21/");
+    EXPECT_EQ(rig.opener.opened[0], engine::utf8Text(dir.path() / "Pictures") + "/2015-12-21/");
     // The manual capture leaves the schedule alone.
     EXPECT_EQ(logic.FLastCapTime(), engine::NoTimeSentinel);
     EXPECT_EQ(rig.view.countdown, "15");
@@ -136,6 +136,23 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
             fs::exists(dir.path() / "Pictures" / "2015-12-21" / engine::utf8Path("14：05：09.jpg")))
             << c.what;
     }
+}
+
+// The root as the folder chooser and the first start leave it, with its trailing separator:
+// the message names today's folder without a doubled one.
+TEST(CaptureFailureTest, MessageNamesTheFolderWithSingleSeparators)
+{
+    fakes::TempDir dir;
+    fakes::Rig rig(dir.path());
+    app::MainLogic logic(rig.view, rig.services());
+    logic.run([&] { logic.FormCreate(); });
+    std::ofstream(dir.path() / "blocker") << "x";
+    const std::string root = engine::utf8Text(dir.path() / "blocker") + "/";
+    logic.applyText(ControlId::edtRootSavePath, root);
+    rig.view.errors.clear();
+    logic.run([&] { logic.takePicture(rig.clock.now()); });
+    ASSERT_EQ(rig.view.errors.size(), 1u);
+    EXPECT_EQ(rig.view.errors[0], "创建目录失败:" + root + "2015-12-21/");
 }
 
 TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)

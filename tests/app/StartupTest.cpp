@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using app::ControlId;
 
@@ -214,17 +219,45 @@ TEST(StartupColorTest, StoredSystemColoursAreTheRunningSystemsAndLoadingGoesOn)
     }
 }
 
-TEST(StartupSettingsProblemTest, AnUnreadableSettingsFileIsNamedBeforeAnyValueFails)
+// Something that is no file under the settings' name (a folder; a FIFO, which once hung the
+// start) reads as no file: one box names it, then the program starts as on a first start.
+// The writes back go nowhere (nothing is written over it) and are not told again.
+TEST(StartupSettingsProblemTest, NoFileUnderTheSettingsNameIsOneBoxThenTheDefaults)
 {
-    const fakes::TempDir dir;
-    fakes::Rig rig{ dir.path() };
-    // A folder where the file should be: it exists and cannot be read.
-    std::filesystem::create_directories(dir.path() / "bin" / "Config.ini");
-    app::MainLogic logic{ rig.view, rig.services() };
-    logic.run([&] { logic.FormCreate(); });
-    ASSERT_FALSE(rig.view.errors.empty());
-    EXPECT_EQ(rig.view.errors.front().rfind("读取配置文件失败:", 0), 0u) << rig.view.errors.front();
-    EXPECT_NE(rig.view.errors.front().find("Config.ini"), std::string::npos);
+    struct Case
+    {
+        const char* what;
+        void (*make)(const std::filesystem::path& config);
+    };
+    const Case cases[] = {
+        { "folder",
+          [](const std::filesystem::path& config) {
+              std::filesystem::create_directories(config);
+          } },
+#ifndef _WIN32
+        { "FIFO", [](const std::filesystem::path& config) { ::mkfifo(config.c_str(), 0644); } },
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fakes::TempDir dir;
+        fakes::Rig rig{ dir.path() };
+        const std::filesystem::path config = dir.path() / "bin" / "Config.ini";
+        c.make(config);
+        app::MainLogic logic{ rig.view, rig.services() };
+        logic.run([&] { logic.FormCreate(); });
+        ASSERT_EQ(rig.view.errors.size(), 1u) << rig.view.errors.back();
+        EXPECT_EQ(rig.view.errors.front().rfind("读取配置文件失败:" + engine::utf8Text(config), 0),
+                  0u)
+            << rig.view.errors.front();
+        EXPECT_EQ(rig.view.text(ControlId::edtRootSavePath),
+                  engine::utf8Text(dir.path() / "Pictures") + "/");
+        EXPECT_EQ(rig.view.text(ControlId::edtInterval), "15");
+        EXPECT_TRUE(rig.intervalTimer.running);
+        EXPECT_EQ(rig.hotkeys.held.size(), 2u);
+        EXPECT_TRUE(rig.view.checked(ControlId::ckbSysAutorun));
+        EXPECT_EQ(std::filesystem::is_directory(config), std::string(c.what) == "folder");
+    }
 }
 
 } // namespace

@@ -47,7 +47,12 @@ stop() {
 }
 pictures() { find "$work/home/Pictures/$today" -name '*.jpg' 2>/dev/null | sort; }
 
-# First start: the keys that loading writes back, in order, then the two hotkeys.
+# First start: the keys that loading writes back, in order, then the two hotkeys. The
+# autostart entry an earlier edition left under its old name is carried over to the new one.
+entry="$XDG_CONFIG_HOME/autostart/${DRAVIN_APP_ID:-io.github.dravin.dravin}.desktop"
+mkdir -p "$XDG_CONFIG_HOME/autostart"
+printf '[Desktop Entry]\nType=Application\nName=Dravin\nExec="/old/place/dravin"\n' \
+    >"$XDG_CONFIG_HOME/autostart/Plarvex.desktop"
 start
 expected="[Main]
 RootSavePath=$work/home/Pictures/
@@ -60,8 +65,9 @@ IncludeCur=True
 HotKeyShow=3
 HotKeyCapture=4"
 [ "$(cat "$ini")" = "$expected" ] || { diff <(echo "$expected") "$ini" >&2; fail "first-start Config.ini"; }
-grep -q "^Exec=\"$work/bin/dravin\"$" "$XDG_CONFIG_HOME/autostart/Plarvex.desktop" ||
-    fail "autostart entry"
+grep -q "^Exec=\"$work/bin/dravin\"$" "$entry" || fail "autostart entry"
+[ ! -e "$XDG_CONFIG_HOME/autostart/Plarvex.desktop" ] || fail "the old autostart entry is left"
+[ "$(find "$XDG_CONFIG_HOME/autostart" -type f | wc -l)" = 1 ] || fail "more than one entry"
 stop
 
 # A two-second schedule: pictures named two seconds apart.

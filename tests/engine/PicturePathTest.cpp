@@ -9,7 +9,7 @@ namespace {
 
 using engine::encodeDateTime;
 
-TEST(PicturePath, TodayFolderAppendsTheDateBetweenSeparators)
+TEST(PicturePath, TodayFolderAppendsTheDateBetweenSingleSeparators)
 {
     const engine::DateTime day = encodeDateTime({ 2015, 12, 21, 23, 59, 59, 999 });
     struct Case
@@ -20,9 +20,14 @@ TEST(PicturePath, TodayFolderAppendsTheDateBetweenSeparators)
     };
     const Case cases[] = {
         { "/home/u/Pictures", '/', "/home/u/Pictures/2015-12-21/" },
-        { "/home/u/Pictures/", '/', "/home/u/Pictures//2015-12-21/" },
+        // A root ending in the separator (as the folder chooser and the first start leave it)
+        // gets no second one: the path appears in messages.
+        { "/home/u/Pictures/", '/', "/home/u/Pictures/2015-12-21/" },
         { "E:\\shots", '\\', "E:\\shots\\2015-12-21\\" },
-        { "D:\\", '\\', "D:\\\\2015-12-21\\" },
+        { "D:\\", '\\', "D:\\2015-12-21\\" },
+        { "/", '/', "/2015-12-21/" },
+        // The other system's separator is a name's character here.
+        { "/home/u/a\\", '/', "/home/u/a\\/2015-12-21/" },
         { "", '/', "/2015-12-21/" },
         { "/照片", '/', "/照片/2015-12-21/" },
     };

@@ -83,7 +83,7 @@ protected:
         fs::remove_all(m_folder);
     }
 
-    fs::path entry() const { return m_folder / "autostart" / "Plarvex.desktop"; }
+    fs::path entry() const { return m_folder / "autostart" / (DRAVIN_APP_ID ".desktop"); }
 
     static std::string read(const fs::path& path)
     {

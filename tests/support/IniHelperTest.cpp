@@ -158,26 +158,36 @@ TEST_F(IniHelperTest, WriteKeepsEveryOtherByte)
     EXPECT_EQ(m_ini.ReadIniString("Other", "Interval", ""), "3");
 }
 
-TEST_F(IniHelperTest, UnreadableFileIsToldOnceAndReadsStayNeutral)
+// A name that holds no file reads as an absent file: told once, then every read gives its
+// default, as on a first start. A file that is there but cannot be read keeps the neutral
+// results ("", -1): its settings exist and the defaults would misstate them.
+TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
 {
     struct Case
     {
         const char* what;
         std::function<void()> make;
         const char* reason;
+        bool readsAsAbsent;
     };
     const Case cases[] = {
-        { "folder", [&] { fs::create_directories(beside()); }, "是一个目录" },
+        { "folder", [&] { fs::create_directories(beside()); }, "是一个目录", true },
         // Would hang the start, or fill the memory, if it were read.
-        { "FIFO", [&] { ::mkfifo(beside().c_str(), 0666); }, "不是普通文件" },
-        { "link to /dev/zero", [&] { fs::create_symlink("/dev/zero", beside()); }, "不是普通文件" },
+        { "FIFO", [&] { ::mkfifo(beside().c_str(), 0666); }, "不是普通文件", true },
+        { "link to /dev/zero",
+          [&] { fs::create_symlink("/dev/zero", beside()); },
+          "不是普通文件",
+          true },
         { "no read permission",
           [&] {
               writeFile(beside(), "[Main]\nInterval=20\n");
               fs::permissions(beside(), fs::perms::none);
           },
-          "Permission denied" },
+          "Permission denied",
+          false },
     };
+    // Writes go beside the executable, as root and as a user.
+    fs::permissions(m_root / "bin", fs::perms::all);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(beside());
@@ -187,16 +197,22 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnceAndReadsStayNeutral)
                 return failure;
             std::vector<std::string> told;
             m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
-            if (m_ini.ReadIniString("Main", "Interval", "15") != "")
-                return "string read not neutral";
-            if (m_ini.ReadIniInt("Main", "MarkSize", 18) != -1)
-                return "integer read not neutral";
-            m_ini.ReadIniString("Main", "AutoCapture", "True");
+            const std::string text = m_ini.ReadIniString("Main", "Interval", "15");
+            const int number = m_ini.ReadIniInt("Main", "MarkSize", 18);
+            const std::string flag = m_ini.ReadIniString("Main", "AutoCapture", "True");
+            if (c.readsAsAbsent && (text != "15" || number != 18 || flag != "True"))
+                return "not read as absent: \"" + text + "\", " + std::to_string(number) + ", \"" +
+                       flag + "\"";
+            if (!c.readsAsAbsent && (text != "" || number != -1 || flag != ""))
+                return "reads not neutral";
             const std::string expected =
                 "读取配置文件失败:" + beside().string() + " (" + c.reason + ")";
             if (told != std::vector<std::string>{ expected })
                 return "told: " + (told.empty() ? "nothing" : told.front()) + " (" +
                        std::to_string(told.size()) + " messages)";
+            // Nothing is written over it, and that is not told again.
+            if (m_ini.WriteIniString("Main", "Interval", "15") || told.size() != 1)
+                return "written over, or told twice";
             return {};
         });
     }
@@ -212,6 +228,33 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnceAndReadsStayNeutral)
     fs::create_directories(beside());
     m_ini.ReadIniString("Main", "Interval", "15");
     EXPECT_EQ(told.size(), 2u);
+}
+
+// Beside an executable whose folder the user cannot write, a FIFO is an absent file too: the
+// first write makes the per-user copy from the defaults, and the reads use it from then on.
+TEST_F(IniHelperTest, NoFileBesideReadOnlyExecutableGivesAFreshUserCopy)
+{
+    ::mkfifo(beside().c_str(), 0666);
+    fs::permissions(m_root / "bin", fs::perms(0555));
+    expectInChild([this]() -> std::string {
+        if (auto failure = dropPrivileges(); !failure.empty())
+            return failure;
+        std::vector<std::string> told;
+        m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+        if (m_ini.ReadIniString("Main", "Interval", "15") != "15")
+            return "not read as absent";
+        if (!m_ini.WriteIniString("Main", "Interval", "15"))
+            return "the per-user copy was not written";
+        if (readFile(userCopy()) != "[Main]\nInterval=15\n")
+            return "user copy holds: " + readFile(userCopy());
+        if (!m_ini.WriteIniString("Main", "PicQuality", "90") ||
+            m_ini.ReadIniString("Main", "PicQuality", "") != "90")
+            return "the per-user copy is not used";
+        if (told.size() != 1)
+            return std::to_string(told.size()) + " messages";
+        return {};
+    });
+    EXPECT_TRUE(fs::is_fifo(beside()));
 }
 
 TEST_F(IniHelperTest, ReadOnlyFileIsNotReplacedAndTheFailureIsTold)
@@ -340,6 +383,64 @@ TEST_F(IniHelperTest, ExecutableFolderIsFoundOnEveryCall)
     m_exe = m_root / "other" / "dravin";
     EXPECT_EQ(m_ini.ExeDir(), (m_root / "other").string() + "/");
     EXPECT_EQ(m_ini.ReadIniString("Main", "Interval", ""), "60");
+}
+
+// An installed executable never reads or writes beside itself, also where it could (root, or
+// a folder left writable): its settings are the per-user copy alone.
+TEST_F(IniHelperTest, InstalledExecutableKeepsNoSettingsBesideItself)
+{
+    fs::permissions(m_root / "bin", fs::perms::all);
+    const std::string besideText = "[Main]\nInterval=30\nRootSavePath=/root/Pictures/\n";
+    writeFile(beside(), besideText);
+    const fs::path leftover = m_root / "bin" / ".Config.ini.aB3dE6";
+    writeFile(leftover, "[Main]\nInter");
+    struct Case
+    {
+        const char* what;
+        bool asUser;
+        bool configFolder;
+    };
+    const Case cases[] = {
+        { "as whoever runs the test (root in CI)", false, true },
+        { "as an unprivileged user", true, true },
+        { "without a configuration folder", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root / "config" / "dravin");
+        expectInChild([&]() -> std::string {
+            if (c.asUser) {
+                if (auto failure = dropPrivileges(); !failure.empty())
+                    return failure;
+            }
+            IniHelper ini{ [this] { return m_exe; },
+                           [&] { return c.configFolder ? platform::userConfigDir() : fs::path(); },
+                           [this](const fs::path& exe) { return exe == m_exe; } };
+            std::vector<std::string> told;
+            ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+            ini.removeStaleTemporaries();
+            if (ini.ConfigFilePath() != (c.configFolder ? userCopy() : fs::path()))
+                return "writes would go to " + ini.ConfigFilePath().string();
+            if (ini.ReadIniString("Main", "Interval", "15") != "15" ||
+                ini.ReadIniString("Main", "RootSavePath", "/home/u/Pictures/") !=
+                    "/home/u/Pictures/")
+                return "the file beside the executable was read";
+            const bool written = ini.WriteIniString("Main", "Interval", "20");
+            if (c.configFolder) {
+                if (!written || readFile(userCopy()) != "[Main]\nInterval=20\n")
+                    return "user copy holds: " + readFile(userCopy());
+                if (ini.ReadIniString("Main", "Interval", "15") != "20")
+                    return "the user copy is not read";
+            } else if (written || told != std::vector<std::string>{
+                                              "保存文件失败:Config.ini (找不到用户配置目录)" }) {
+                return "told: " + (told.empty() ? "nothing" : told.front());
+            }
+            return {};
+        });
+        EXPECT_EQ(readFile(beside()), besideText);
+        EXPECT_TRUE(fs::exists(leftover)) << "the executable's folder was cleaned";
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "bin"), {}), 2);
+    }
 }
 
 TEST_F(IniHelperTest, StaleTemporariesGoFromBothPlaces)

@@ -240,9 +240,10 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     std::vector<std::string> told;
     ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
 
+    // A folder under the name is no file: told once, then read as absent.
     fs::create_directory(config);
-    EXPECT_EQ(ini.ReadIniString("Main", "Interval", "15"), "");
-    EXPECT_EQ(ini.ReadIniInt("Main", "MarkSize", 18), -1);
+    EXPECT_EQ(ini.ReadIniString("Main", "Interval", "15"), "15");
+    EXPECT_EQ(ini.ReadIniInt("Main", "MarkSize", 18), 18);
     EXPECT_EQ(told, std::vector<std::string>{ "读取配置文件失败:" + configText + " (是一个目录)" });
     fs::remove(config);
 

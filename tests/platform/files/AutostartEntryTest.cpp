@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -52,7 +53,7 @@ protected:
         fs::remove_all(m_folder);
     }
 
-    fs::path entry() const { return m_folder / "autostart" / "Plarvex.desktop"; }
+    fs::path entry() const { return m_folder / "autostart" / (DRAVIN_APP_ID ".desktop"); }
 
     fs::path m_folder;
     std::optional<std::string> m_oldConfig;
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(AutostartEntryFile, LinkedEntryStaysLinked)
 {
-    const fs::path kept = m_folder / "dotfiles" / "Plarvex.desktop";
+    const fs::path kept = m_folder / "dotfiles" / "dravin.desktop";
     std::ofstream(kept) << "old";
     fs::create_symlink(kept, entry());
     ASSERT_TRUE(m_autostart.enable("/opt/dravin/dravin"));
@@ -85,6 +86,80 @@ TEST_F(AutostartEntryFile, ReadOnlyEntryIsRefusedAndKept)
     });
     EXPECT_EQ(read(entry()), "old");
     EXPECT_EQ(fs::status(entry()).permissions(), fs::perms(0444));
+}
+
+// Earlier editions named the entry Plarvex.desktop: enabling or disabling moves it to the
+// application id's name first, so exactly one entry (or none) is left.
+TEST_F(AutostartEntryFile, OldEntryIsMovedToTheApplicationIdsName)
+{
+    const fs::path old = m_folder / "autostart" / "Plarvex.desktop";
+    const fs::path kept = m_folder / "dotfiles" / "Plarvex.desktop";
+    const std::string current = platform::autostartEntryText("/opt/dravin/dravin");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        bool enable;
+        // What the entry is afterwards: nullopt when there is none.
+        std::optional<std::string> entry;
+        bool linked;
+    };
+    const Case cases[] = {
+        { "old entry, enabled", [&] { std::ofstream(old) << "old"; }, true, current, false },
+        { "old entry, disabled", [&] { std::ofstream(old) << "old"; }, false, std::nullopt, false },
+        { "old linked entry, enabled",
+          [&] {
+              std::ofstream(kept) << "old";
+              fs::create_symlink(kept, old);
+          },
+          true,
+          current,
+          true },
+        { "old and new entries, enabled",
+          [&] {
+              std::ofstream(old) << "old";
+              std::ofstream(entry()) << "new";
+          },
+          true,
+          current,
+          false },
+        { "old and new entries, disabled",
+          [&] {
+              std::ofstream(old) << "old";
+              std::ofstream(entry()) << "new";
+          },
+          false,
+          std::nullopt,
+          false },
+        { "new entry only, enabled",
+          [&] { std::ofstream(entry()) << "new"; },
+          true,
+          current,
+          false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(old);
+        fs::remove(entry());
+        fs::remove(kept);
+        c.make();
+        if (c.enable) {
+            ASSERT_TRUE(m_autostart.enable("/opt/dravin/dravin"));
+        } else {
+            EXPECT_TRUE(m_autostart.disable());
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(old))) << "the old entry is still there";
+        EXPECT_EQ(fs::exists(entry()), c.entry.has_value());
+        if (c.entry) {
+            EXPECT_EQ(read(entry()), *c.entry);
+        }
+        EXPECT_EQ(fs::is_symlink(entry()), c.linked);
+        if (c.linked) {
+            EXPECT_EQ(read(kept), current);
+        }
+    }
+    EXPECT_EQ(platform::XdgAutostart::oldEntryPath(), old);
+    EXPECT_EQ(platform::XdgAutostart::entryPath(), entry());
 }
 
 } // namespace

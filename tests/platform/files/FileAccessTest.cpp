@@ -47,6 +47,9 @@ TEST_F(ReadWholeFile, ReadsRegularFilesUpToTheCapAndNothingElse)
         // nullopt: absent; "" with a reason: throws FileReadError with that text.
         std::optional<std::string> bytes;
         const char* reason;
+        // Thrown as NotAFileError: nothing under the name is a file, so callers may take it
+        // as absent.
+        bool notAFile = false;
     };
     const Case cases[] = {
         { "nothing", [] {}, std::nullopt, nullptr },
@@ -60,14 +63,15 @@ TEST_F(ReadWholeFile, ReadsRegularFilesUpToTheCapAndNothingElse)
           [&] { makeSized(path, platform::MaxReadBytes + 1); },
           std::nullopt,
           "超过 16 MB" },
-        { "folder", [&] { fs::create_directory(path); }, std::nullopt, "是一个目录" },
+        { "folder", [&] { fs::create_directory(path); }, std::nullopt, "是一个目录", true },
         // Would wait for a writer for ever if it were opened.
-        { "FIFO", [&] { ::mkfifo(path.c_str(), 0644); }, std::nullopt, "不是普通文件" },
+        { "FIFO", [&] { ::mkfifo(path.c_str(), 0644); }, std::nullopt, "不是普通文件", true },
         // Would never end.
         { "link to /dev/zero",
           [&] { fs::create_symlink("/dev/zero", path); },
           std::nullopt,
-          "不是普通文件" },
+          "不是普通文件",
+          true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +86,7 @@ TEST_F(ReadWholeFile, ReadsRegularFilesUpToTheCapAndNothingElse)
             ADD_FAILURE() << "read";
         } catch (const platform::FileReadError& e) {
             EXPECT_STREQ(e.what(), c.reason);
+            EXPECT_EQ(dynamic_cast<const platform::NotAFileError*>(&e) != nullptr, c.notAFile);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
 #include "platform/win/DpiAwareness.h"
+#include "platform/win/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,19 @@ TEST_F(NativeWindows, StatusBarPanelsAreCentred)
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(bar, screen);
+}
+
+// The message line's whole text is in the status bar's tip, however long it is.
+TEST_F(NativeWindows, MessageLineTipHoldsTheWholeMessage)
+{
+    HWND bar = form.control(ControlId::sStatusBar1);
+    for (const std::string& message :
+         { std::string(" 截屏成功 (时间: 14:05:09)"),
+           std::string(
+               " 磁盘剩余空间不足 (剩余 300 MB，低于 500 MB)，已跳过截屏：D:\\2026-12-13\\") }) {
+        form.setMessage(message);
+        EXPECT_EQ(hintsFor(bar), std::vector<std::wstring>{ platform::toWide(message) });
+    }
 }
 
 TEST_F(NativeWindows, ThePicturesSayWhatAClickDoes)

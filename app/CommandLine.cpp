@@ -1,0 +1,102 @@
+#include "CommandLine.h"
+
+#include <array>
+#include <cstddef>
+
+namespace app {
+namespace {
+
+using Action = CommandLine::Action;
+using Command = CommandLine::Command;
+
+// clang-format off
+constexpr std::array Options{
+    CommandOption{ "--capture", "",   Action::Start,   Command::Capture, "take a picture now, as Ctrl+F4 does" },
+    CommandOption{ "--toggle",  "",   Action::Start,   Command::Toggle,  "show or hide the window, as Ctrl+F3 does" },
+    CommandOption{ "--help",    "-h", Action::Help,    Command::Raise,   "print this help and exit" },
+    CommandOption{ "--version", "",   Action::Version, Command::Raise,   "print the version and exit" },
+};
+// clang-format on
+
+const CommandOption* find(std::string_view argument)
+{
+    for (const CommandOption& option : Options) {
+        if (argument == option.name || (!option.alias.empty() && argument == option.alias))
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const CommandOption> commandOptions()
+{
+    return Options;
+}
+
+CommandLine parseCommandLine(std::span<const std::string> arguments)
+{
+    CommandLine result;
+    const CommandOption* chosen = nullptr;
+    for (const std::string& argument : arguments) {
+        const CommandOption* option = find(argument);
+        if (!option) {
+            if (result.problem.empty())
+                result.problem =
+                    (argument.starts_with('-') ? "unknown option " : "unexpected argument ") +
+                    ("'" + argument + "'");
+            continue;
+        }
+        if (option->action == Action::Help || option->action == Action::Version) {
+            if (result.action != Action::Help)
+                result.action = option->action;
+            continue;
+        }
+        if (chosen && chosen != option && result.problem.empty())
+            result.problem = std::string(chosen->name) + " and " + std::string(option->name) +
+                             " cannot be combined";
+        chosen = option;
+    }
+    if (result.action == Action::Help || result.action == Action::Version) {
+        result.problem.clear();
+        return result;
+    }
+    if (!result.problem.empty()) {
+        result.action = Action::Misuse;
+        return result;
+    }
+    if (chosen)
+        result.command = chosen->command;
+    return result;
+}
+
+std::string usageText()
+{
+    std::string synopsis;
+    std::size_t width = 0;
+    for (const CommandOption& option : Options) {
+        if (option.action == Action::Start)
+            synopsis += (synopsis.empty() ? "" : " | ") + std::string(option.name);
+        std::size_t shown = option.name.size();
+        if (!option.alias.empty())
+            shown += option.alias.size() + 2;
+        if (shown > width)
+            width = shown;
+    }
+    std::string text = "Usage: dravin [" + synopsis +
+                       "]\n"
+                       "Takes a picture of the screen at a fixed interval and on demand.\n"
+                       "Without an option it starts, or brings its running window to the front;\n"
+                       "a command goes to the running program, or starts one that carries it out.\n"
+                       "\n";
+    for (const CommandOption& option : Options) {
+        std::string shown = option.alias.empty()
+                                ? std::string(option.name)
+                                : std::string(option.alias) + ", " + std::string(option.name);
+        shown.resize(width, ' ');
+        text += "  " + shown + "  " + std::string(option.summary) + "\n";
+    }
+    return text;
+}
+
+} // namespace app

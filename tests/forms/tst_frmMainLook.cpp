@@ -1,0 +1,183 @@
+// What the main window shows a person, on a display, with fakes behind it: a checked box
+// shows a check mark, a message too long for its line ends in "…" with the whole of it in
+// the tooltip, and the "更多选项" page tells what the Linux edition does at log-on.
+#include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
+#include "forms/MessageLine.h"
+#include "forms/Resources.h"
+#include "forms/ufrmMain.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+using app::ControlId;
+
+namespace {
+
+// The skin's check mark colour and its near neighbours (edges are blended with black).
+bool isMarkPixel(QColor colour)
+{
+    return colour.red() > 150 && colour.red() > colour.green() + 50 &&
+           colour.red() > colour.blue() + 40;
+}
+
+// The box's indicator: the square of its border colour at the left of the check box.
+QRect indicatorRect(const QImage& image)
+{
+    QRect found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < std::min(image.width(), 24); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (std::abs(colour.red() - 0x8a) < 12 && std::abs(colour.green() - 0x3a) < 12 &&
+                std::abs(colour.blue() - 0x48) < 12) {
+                found |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class TestFrmMainLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void checkedBoxShowsACheckMark();
+    void longMessageIsCutAtItsEndWithTheWholeInTheTooltip();
+    void helpPageDescribesTheLinuxAutostart();
+
+private:
+    std::unique_ptr<fakes::TempDir> m_dir;
+    std::unique_ptr<fakes::Rig> m_rig;
+    std::unique_ptr<forms::TfrmMain> m_form;
+};
+
+void TestFrmMainLook::init()
+{
+    forms::initResources();
+    m_dir = std::make_unique<fakes::TempDir>();
+    m_rig = std::make_unique<fakes::Rig>(m_dir->path());
+    m_form = std::make_unique<forms::TfrmMain>(m_rig->services());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestFrmMainLook::cleanup()
+{
+    m_form.reset();
+    m_rig.reset();
+    m_dir.reset();
+}
+
+void TestFrmMainLook::checkedBoxShowsACheckMark()
+{
+    m_form->showPage(4);
+    auto* box = qobject_cast<QCheckBox*>(m_form->control(ControlId::chkIncludeCur));
+    QVERIFY(box);
+    for (const bool checked : { false, true }) {
+        box->setChecked(checked);
+        const QImage image = box->grab().toImage();
+        const QRect indicator = indicatorRect(image);
+        QVERIFY2(indicator.width() >= 11 && indicator.height() >= 11, "no indicator found");
+        // The mark's pixels: where they lie and how far they reach.
+        QRect mark;
+        int count = 0;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+            for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                if (isMarkPixel(image.pixelColor(x, y))) {
+                    mark |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+            }
+        }
+        if (!checked) {
+            QCOMPARE(count, 0);
+            continue;
+        }
+        // A check mark spans most of the box and is centred in it; a dot in a corner does not.
+        QVERIFY2(mark.width() >= indicator.width() / 2 && mark.height() >= indicator.height() / 3,
+                 qPrintable(QStringLiteral("mark %1x%2 in %3x%4")
+                                .arg(mark.width())
+                                .arg(mark.height())
+                                .arg(indicator.width())
+                                .arg(indicator.height())));
+        QVERIFY(std::abs(mark.center().x() - indicator.center().x()) <= 2);
+        QVERIFY(std::abs(mark.center().y() - indicator.center().y()) <= 2);
+        // The rising stroke: its right end sits higher than its left end.
+        int leftmostY = -1;
+        int rightmostY = -1;
+        for (int y = mark.top(); y <= mark.bottom(); ++y) {
+            if (isMarkPixel(image.pixelColor(mark.left(), y)) && leftmostY < 0)
+                leftmostY = y;
+            if (isMarkPixel(image.pixelColor(mark.right(), y)) && rightmostY < 0)
+                rightmostY = y;
+        }
+        QVERIFY2(
+            rightmostY < leftmostY,
+            qPrintable(
+                QStringLiteral("left end at %1, right end at %2").arg(leftmostY).arg(rightmostY)));
+    }
+}
+
+void TestFrmMainLook::longMessageIsCutAtItsEndWithTheWholeInTheTooltip()
+{
+    auto* line = m_form->findChild<forms::MessageLine*>();
+    QVERIFY(line);
+    auto* bar = qobject_cast<QStatusBar*>(m_form->control(ControlId::sStatusBar1));
+    QVERIFY(bar);
+
+    const QString text = QStringLiteral(" 磁盘剩余空间不足 (剩余 300 MB，低于 500 "
+                                        "MB)，已跳过截屏：/home/someone/Pictures/2026-12-13/");
+    const QString shortText = QStringLiteral(" 截屏成功 (时间: 14:05:09)");
+    for (const QString& message : { text, shortText }) {
+        m_form->setMessage(message.toStdString());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_form->messageText(), message);
+        QCOMPARE(line->toolTip(), message);
+        // The line stays inside the status bar, right of the clock.
+        QVERIFY(line->geometry().right() < bar->width());
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <=
+                line->contentsRect().width());
+        if (message == shortText) {
+            QCOMPARE(line->text(), message);
+            continue;
+        }
+        // The start is shown as it is, the end gives way to "…".
+        QVERIFY2(line->text().endsWith(QChar(0x2026)), qPrintable(line->text()));
+        QVERIFY(line->text().size() > 10);
+        QVERIFY(message.startsWith(line->text().chopped(1)));
+    }
+}
+
+void TestFrmMainLook::helpPageDescribesTheLinuxAutostart()
+{
+    m_form->showPage(4);
+    auto* help = qobject_cast<QLabel*>(m_form->control(ControlId::sLabel18));
+    QVERIFY(help);
+    const QString text = help->text();
+    QVERIFY2(text.contains(QStringLiteral("~/.config/autostart")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(DRAVIN_APP_ID ".desktop")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("注册表")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("杀毒")), qPrintable(text));
+    // It fits its label.
+    QVERIFY(help->heightForWidth(help->width()) <= help->height());
+
+    auto* picture = qobject_cast<QLabel*>(m_form->control(ControlId::img1));
+    QVERIFY(picture);
+    const QImage expected(QStringLiteral(":/help-linux.png"));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+             expected.convertToFormat(QImage::Format_ARGB32));
+}
+
+QTEST_MAIN(TestFrmMainLook)
+#include "tst_frmMainLook.moc"
