@@ -4,7 +4,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QStringList>
 
 namespace platform {
 
@@ -158,19 +157,6 @@ void SingleInstance::Capture(const QDBusMessage& message)
             failure.isEmpty() ? message.createReply()
                               : message.createErrorReply(QLatin1String(RefusedError), failure));
     });
-}
-
-SingleInstance::Command commandFromArguments(const QStringList& arguments)
-{
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--toggle")) {
-            return SingleInstance::Command::Toggle;
-        }
-        if (argument == QLatin1String("--capture")) {
-            return SingleInstance::Command::Capture;
-        }
-    }
-    return SingleInstance::Command::Raise;
 }
 
 } // namespace platform

@@ -88,8 +88,4 @@ private:
     QString m_refusal;
 };
 
-// The command a start was asked for: --toggle, --capture, or none (a plain start, which
-// raises a running program's window). Other arguments are left alone.
-SingleInstance::Command commandFromArguments(const QStringList& arguments);
-
 } // namespace platform
