@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A clearing of today's folder that a run was killed in leaves the folder moved aside, hidden.
+# The next start finishes it in the background: killed again midway, the start after that
+# finishes the rest. In the end nothing is hidden, the pictures are gone, and the user's own
+# file is back in today's folder.
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work/bin" "$work/home" "$work/shots"
+cp "$exe" "$work/bin/dravin"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+today=$(date +%F)
+aside="$work/shots/.$today.deleting-4242"
+mkdir -p "$aside"
+# 60,000 pictures: every second of the day's first 16⅔ hours.
+(
+    cd "$aside"
+    for ((s = 0; s < 60000; s++)); do
+        printf '%02d：%02d：%02d.jpg\n' $((s / 3600)) $((s / 60 % 60)) $((s % 60))
+    done | xargs touch
+)
+echo "mine" >"$aside/notes.txt"
+[ "$(find "$aside" -name '*.jpg' | wc -l)" = 60000 ] || fail "the fixture has no 60,000 pictures"
+printf '[Main]\nRootSavePath=%s/shots/\nAutoCapture=False\n' "$work" >"$work/bin/Config.ini"
+
+left() { find "$aside" -name '*.jpg' 2>/dev/null | wc -l; }
+"$work/bin/dravin" >"$work/log" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+    [ "$(left)" -lt 60000 ] && break
+    sleep 0.05
+done
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+midway=$(left)
+echo "killed with $midway of 60000 pictures left"
+[ "$midway" -lt 60000 ] || fail "the start did not begin to finish the clearing"
+
+"$work/bin/dravin" >"$work/log" 2>&1 &
+pid=$!
+for _ in $(seq 1 600); do
+    [ ! -e "$aside" ] && break
+    sleep 0.1
+done
+[ ! -e "$aside" ] || fail "the folder aside is still there ($(left) pictures)"
+hidden=$(find "$work/shots" -mindepth 1 -maxdepth 1 -name '.*' | wc -l)
+[ "$hidden" = 0 ] || fail "something is still hidden: $(ls -a "$work/shots")"
+[ "$(cat "$work/shots/$today/notes.txt")" = mine ] || fail "the user's file is not back in today's folder"
+[ -z "$(find "$work/shots/$today" -name '*.jpg')" ] || fail "pictures of the cleared folder came back"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+echo "PASS"
