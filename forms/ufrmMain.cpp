@@ -621,7 +621,15 @@ void TfrmMain::showError(const std::string& message)
                     QMessageBox::Ok,
                     this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    m_errorBox = &box;
     box.exec();
+}
+
+void TfrmMain::closeError()
+{
+    if (QMessageBox* box = m_errorBox.data()) {
+        box->done(QMessageBox::Ok);
+    }
 }
 
 bool TfrmMain::confirm(const std::string& question)

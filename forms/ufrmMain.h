@@ -4,6 +4,7 @@
 #include "app/MainView.h"
 #include "ufrmBigImg.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,6 +64,7 @@ public:
     void wait(int milliseconds) override;
     void processPendingEvents() override;
     void showError(const std::string& message) override;
+    void closeError() override;
     bool confirm(const std::string& text) override;
     std::optional<std::string> chooseFolder() override;
     std::optional<engine::MarkFont> chooseFont(const engine::MarkFont& current) override;
@@ -90,6 +92,7 @@ private:
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
+    QPointer<QMessageBox> m_errorBox;
     std::map<app::ControlId, QWidget*> m_controls;
     QTabWidget* m_pages = nullptr;
     QScrollArea* m_previewBox = nullptr;
