@@ -76,9 +76,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the box modally until it is answered; its result.
+    int runBox(QMessageBox& box);
     void buildControls();
     QWidget* holderWidget(app::ControlId holder) const;
     void connectControl(const app::ControlDef& def, QWidget* widget);
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
     QPointer<QMessageBox> m_errorBox;
+    // The message box open now, run by runBox().
+    QPointer<QMessageBox> m_openBox;
     std::map<app::ControlId, QWidget*> m_controls;
     QTabWidget* m_pages = nullptr;
     QScrollArea* m_previewBox = nullptr;
