@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,9 +153,15 @@ TEST(SwayScreencopy, TakesAMonitorByNameAndNamesAMissingOne)
     ASSERT_NE(grabber, nullptr) << "no compositor";
     grabber->select({ ScreenSelection::Kind::Named, "HEADLESS-1" });
     EXPECT_EQ(grabber->grab().frame.width, screenWidth);
-    // Every monitor: the primary one here.
+    // Every monitor: as wide as the desktop (one monitor, or two once a later test added one).
     grabber->select({ ScreenSelection::Kind::All, "" });
-    EXPECT_EQ(grabber->grab().frame.width, screenWidth);
+    const auto layout = WaylandConnection::open();
+    ASSERT_NE(layout, nullptr);
+    int right = 0;
+    for (const auto& output : layout->outputs()) {
+        right = std::max(right, output->logical.x + output->logical.width);
+    }
+    EXPECT_EQ(grabber->grab().frame.width, right);
     grabber->select({ ScreenSelection::Kind::Named, "HDMI-A-9" });
     try {
         grabber->grab();
