@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace app {
 namespace {
@@ -90,6 +91,11 @@ private:
 
 } // namespace
 
+std::string hotkeyTakenText(int functionKey)
+{
+    return "热键 Ctrl+F" + std::to_string(functionKey) + " 已被其他程序占用！请释放它或另选一个";
+}
+
 MainLogic::MainLogic(MainView& view, MainServices services)
     : m_view(view)
     , m_services(std::move(services))
@@ -103,6 +109,10 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     m_services.timeTimer.onTimeout = [this] { run([this] { tmrTimeTimer(); }); };
     m_services.intervalTimer.onTimeout = [this] { run([this] { tmrIntervalTimer(); }); };
     m_services.hotkeys.onPressed = [this](int n) { run([this, n] { WMHotKey(n); }); };
+    m_services.hotkeys.onLost = [this](int n) {
+        std::erase_if(m_heldKeys, [n](const auto& held) { return held.second == n; });
+        m_view.setMessage(hotkeyTakenText(n));
+    };
     // A settings file that cannot be read is said at once, before any value read from it
     // fails; a write that fails goes to the message line instead of vanishing.
     m_services.settings.setProblemHandler([this](const std::string& message) {
@@ -123,26 +133,37 @@ MainLogic::~MainLogic()
     m_services.timeTimer.onTimeout = nullptr;
     m_services.intervalTimer.onTimeout = nullptr;
     m_services.hotkeys.onPressed = nullptr;
+    m_services.hotkeys.onLost = nullptr;
 }
 
 void MainLogic::reportError(const std::string& message)
 {
     // An error box runs a modal loop in which timers go on; a failing capture every second
     // would otherwise open box inside box until the stack runs out.
+    const bool forCapture = std::exchange(m_captureFailed, false);
     if (m_errorBoxOpen) {
         ++m_unshownErrors;
         m_view.setMessage(message + "（又失败 " + std::to_string(m_unshownErrors) + " 次）");
         return;
     }
     m_errorBoxOpen = true;
+    m_errorBoxForCapture = forCapture;
     m_unshownErrors = 0;
     try {
         m_view.showError(message);
     } catch (...) {
         m_errorBoxOpen = false;
+        m_errorBoxForCapture = false;
         throw;
     }
     m_errorBoxOpen = false;
+    m_errorBoxForCapture = false;
+}
+
+void MainLogic::reportCaptureError(const std::string& message)
+{
+    m_captureFailed = true;
+    reportError(message);
 }
 
 // ---- start-up and close --------------------------------------------------------------------
@@ -384,17 +405,30 @@ CaptureRequest MainLogic::captureRequest()
 
 void MainLogic::CaptureScreen()
 {
-    capture(CaptureKind::Manual, {});
+    captureReportingFailure(CaptureKind::Manual, {});
 }
 
 void MainLogic::takePicture(engine::DateTime pictureTime, std::function<void()> afterWrite)
 {
     m_state.FPicTime = pictureTime;
-    capture(CaptureKind::Manual, [afterWrite = std::move(afterWrite)](const std::string& failure) {
-        if (failure.empty() && afterWrite) {
-            afterWrite();
-        }
-    });
+    captureReportingFailure(CaptureKind::Manual,
+                            [afterWrite = std::move(afterWrite)](const std::string& failure) {
+                                if (failure.empty() && afterWrite) {
+                                    afterWrite();
+                                }
+                            });
+}
+
+void MainLogic::captureReportingFailure(CaptureKind kind,
+                                        std::function<void(const std::string& failure)> done)
+{
+    try {
+        capture(kind, std::move(done));
+    } catch (...) {
+        // The failure goes on to run(), which reports it; the box is to know a capture failed.
+        m_captureFailed = true;
+        throw;
+    }
 }
 
 void MainLogic::commandCapture(std::function<void(const std::string& failure)> done)
@@ -405,7 +439,7 @@ void MainLogic::commandCapture(std::function<void(const std::string& failure)> d
         return;
     }
     m_state.FPicTime = m_services.clock.now();
-    capture(CaptureKind::Hotkey, std::move(done));
+    captureReportingFailure(CaptureKind::Hotkey, std::move(done));
 }
 
 void MainLogic::capture(CaptureKind kind, std::function<void(const std::string& failure)> done)
@@ -500,7 +534,7 @@ void MainLogic::capture(CaptureKind kind, std::function<void(const std::string& 
                 if (done) {
                     done(failure);
                 }
-                reportError(failure);
+                reportCaptureError(failure);
                 return;
             }
             run([&] { captureWritten(*result); });
@@ -513,6 +547,9 @@ void MainLogic::capture(CaptureKind kind, std::function<void(const std::string& 
 
 void MainLogic::captureWritten(const CapturePipeline::Result& result)
 {
+    if (m_errorBoxOpen && m_errorBoxForCapture) {
+        m_view.closeError();
+    }
     const std::string time = engine::formatDateTime(
         m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
     if (result.skipped) {
@@ -1014,7 +1051,7 @@ void MainLogic::tmrIntervalTimer()
                     m_view.text(ControlId::edtInterval),
                     [this](engine::DateTime pictureTime) {
                         m_state.FPicTime = pictureTime;
-                        capture(CaptureKind::Scheduled, {});
+                        captureReportingFailure(CaptureKind::Scheduled, {});
                     });
 }
 
@@ -1134,31 +1171,35 @@ void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, Contr
         return;
     }
     try {
-        bool desktopKeepsKeys = false;
-        switch (m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n)) {
+        const platform::GlobalHotkeys::Result result =
+            m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n);
+        switch (result) {
             case platform::GlobalHotkeys::Result::Registered:
                 m_heldKeys[name] = n;
                 break;
-            case platform::GlobalHotkeys::Result::Taken:
-                // The previous combination stays active and the setting is not written.
-                m_view.setMessage("热键 Ctrl+F" + std::to_string(n) + " 已被其他程序占用！");
-                return;
             case platform::GlobalHotkeys::Result::Failed:
                 throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
+            case platform::GlobalHotkeys::Result::Taken:
             case platform::GlobalHotkeys::Result::Unsupported:
-                // The key is still stored: it is the one the desktop's own binding should use.
-                desktopKeepsKeys = true;
                 break;
         }
+        // Stored whatever the desktop said: the user's choice stands, and a first start writes
+        // the same keys on every desktop. A refused key's previous combination stays active.
         if (!store(name, std::to_string(n))) {
             throw engine::Error("无法保存设置 " + name);
         }
-        if (!desktopKeepsKeys) {
-            m_view.setMessage("全局热键设置成功！");
-        } else {
-            // The desktop's own key settings can run the commands (the README shows how); the
-            // message line holds no more than this.
-            m_view.setMessage("桌面不允许全局热键，请绑定 dravin --capture/--toggle");
+        switch (result) {
+            case platform::GlobalHotkeys::Result::Taken:
+                m_view.setMessage(hotkeyTakenText(n));
+                break;
+            case platform::GlobalHotkeys::Result::Unsupported:
+                // The desktop's own key settings can run the commands (the README shows how);
+                // the message line holds no more than this.
+                m_view.setMessage("桌面不允许全局热键，请绑定 dravin --capture/--toggle");
+                break;
+            default:
+                m_view.setMessage("全局热键设置成功！");
+                break;
         }
     } catch (const std::exception& e) {
         m_view.setMessage(std::string("设置设置失败: ") + "Exception " + e.what());
@@ -1183,7 +1224,7 @@ void MainLogic::WMHotKey(int functionKey)
 void MainLogic::hotkeyCapture()
 {
     m_state.FPicTime = m_services.clock.now();
-    capture(CaptureKind::Hotkey, {});
+    captureReportingFailure(CaptureKind::Hotkey, {});
 }
 
 void MainLogic::ToggleVisible()

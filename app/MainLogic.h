@@ -65,6 +65,9 @@ struct MainServices
     std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace = {};
 };
 
+// The message line's text for a hotkey the desktop gave to something else.
+std::string hotkeyTakenText(int functionKey);
+
 // The fields the handlers share.
 struct MainState
 {
@@ -103,8 +106,11 @@ public:
         }
     }
     // Shows the message in an error box. While a box is open (a timer keeps failing under its
-    // modal loop), later failures open none: the newest one shows on the message line.
+    // modal loop), later failures open none: the newest one shows on the message line. A box
+    // that reports a failed capture closes itself once a capture succeeds: what it said (a
+    // screen not ready yet, a full disk) is over.
     void reportError(const std::string& message);
+    void reportCaptureError(const std::string& message);
 
     // Start-up and close.
     void FormCreate();
@@ -198,6 +204,9 @@ private:
     };
     // `done`, when given, learns the outcome: "" once the picture is on disk, else why not.
     void capture(CaptureKind kind, std::function<void(const std::string& failure)> done);
+    // As capture(), and a failure that leaves it marks the box it opens as a capture's.
+    void captureReportingFailure(CaptureKind kind,
+                                 std::function<void(const std::string& failure)> done);
     void captureWritten(const CapturePipeline::Result& result);
     // False, with the reason on the message line, when the root's disk is below the limit.
     bool enoughFreeSpace();
@@ -292,6 +301,9 @@ private:
     // A black picture was reported and none but black ones followed.
     bool m_blackReported = false;
     bool m_errorBoxOpen = false;
+    // The open box reports a failed capture; the failure being reported is one.
+    bool m_errorBoxForCapture = false;
+    bool m_captureFailed = false;
     int m_unshownErrors = 0;
     int m_clearMemoryTag = ClearMemoryInterval;
     bool m_inClearMemory = false;

@@ -54,6 +54,9 @@ public:
 
     // Modal dialogs.
     virtual void showError(const std::string& message) = 0;
+    // Closes the error box showError has open, as if the user pressed its button; nothing when
+    // none is open.
+    virtual void closeError() = 0;
     virtual bool confirm(const std::string& text) = 0;
     virtual std::optional<std::string> chooseFolder() = 0;
     virtual std::optional<engine::MarkFont> chooseFont(const engine::MarkFont& current) = 0;

@@ -6,6 +6,13 @@
 
 namespace engine {
 
+namespace {
+
+// How far a name may be from the moment of the grab: names carry whole seconds.
+constexpr std::int64_t NameTolerance = 1000;
+
+} // namespace
+
 void CaptureSchedule::start(const std::string& intervalText)
 {
     m_running = true;
@@ -17,14 +24,14 @@ void CaptureSchedule::stop(const std::string& intervalText)
     m_running = false;
     m_lastCapTime = NoTimeSentinel;
     m_picTime = NoTimeSentinel;
-    m_ticksSinceRestart = 0;
-    m_expectedLag = 0;
+    m_reanchor = false;
     m_countdown = intervalText;
 }
 
 void CaptureSchedule::intervalChanged(const std::string& intervalText)
 {
     restartCountdown(intervalText);
+    m_reanchor = true;
 }
 
 void CaptureSchedule::retryNextTick()
@@ -39,45 +46,30 @@ void CaptureSchedule::tick(DateTime now,
 {
     if (!m_running)
         return;
-    ++m_ticksSinceRestart;
-    int a = strToInt(m_countdown);
-    if (a < 1) {
-        // A typed interval of 0 (or less) would otherwise count below zero forever.
-        const auto typed = tryStrToInt(intervalText);
-        if (typed && *typed < 1)
-            a = 1;
-    }
+    std::int64_t a = strToInt(m_countdown);
     if (a == 1) {
-        if (m_lastCapTime == NoTimeSentinel) {
+        if (m_lastCapTime == NoTimeSentinel || m_reanchor) {
             restartChain(now);
         } else {
-            const std::int64_t step = std::int64_t{ effectiveInterval(intervalText) } * 1000;
+            const std::int64_t step = std::int64_t{ strToInt(intervalText) } * 1000;
             const DateTime nominal = addMilliseconds(m_lastCapTime, step);
-            const std::int64_t drift =
-                toMilliseconds(now) - toMilliseconds(nominal) - m_expectedLag;
-            // A clock jump, a sleep or a run of failures: follow the actual time rather than
-            // keep names that are off, or catch up with a burst.
-            if (drift > step || drift < -step) {
+            const std::int64_t off = toMilliseconds(now) - toMilliseconds(nominal);
+            if (off >= NameTolerance || off <= -NameTolerance) {
                 restartChain(now);
             } else {
                 m_picTime = nominal;
                 m_lastCapTime = nominal;
             }
         }
-        m_ticksSinceRestart = 0;
         capture(m_picTime);
         m_countdown = intervalText;
-        a = effectiveInterval(intervalText) + 1;
+        a = std::int64_t{ strToInt(intervalText) } + 1;
     }
     m_countdown = std::to_string(a - 1);
 }
 
 void CaptureSchedule::restartCountdown(const std::string& intervalText)
 {
-    // The seconds already counted are spent, so the next picture is taken that much later than
-    // its name says; that gap is the user's doing, not a clock fault.
-    m_expectedLag += std::int64_t{ m_ticksSinceRestart } * 1000;
-    m_ticksSinceRestart = 0;
     m_countdown = intervalText;
 }
 
@@ -85,13 +77,7 @@ void CaptureSchedule::restartChain(DateTime now)
 {
     m_lastCapTime = now;
     m_picTime = now;
-    m_expectedLag = 0;
-}
-
-int CaptureSchedule::effectiveInterval(const std::string& intervalText)
-{
-    const int interval = strToInt(intervalText);
-    return interval < 1 ? 1 : interval;
+    m_reanchor = false;
 }
 
 } // namespace engine

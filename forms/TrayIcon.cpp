@@ -4,6 +4,7 @@
 #include "app/MainLogic.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,15 @@ void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Trigger) {
         run(&app::MainLogic::ToggleVisible);
+    } else if (reason == QSystemTrayIcon::Context) {
+        // A StatusNotifier host that does not draw the exported menu itself (swaybar) sends
+        // ContextMenu, which Qt passes on as this and nothing more. In an XEmbed tray Qt opens
+        // the menu itself around this signal: looked at once the event is over, it is open.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_menu->isVisible()) {
+                m_menu->popup(QCursor::pos());
+            }
+        });
     }
 }
 

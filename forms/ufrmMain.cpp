@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -228,6 +229,32 @@ void TfrmMain::FormClose()
     if (m_bigImg) {
         m_bigImg->hide();
     }
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window takes no input while one of its boxes is open. A compositor that keeps a
+    // child above its parent never lets the window come forward; one that does not (sway 1.7
+    // raises whatever is clicked) would hide the box behind a window that seems frozen, so
+    // the box comes back to the front.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) {
+        return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this || !modal->isVisible()) {
+        return;
+    }
+    // A window shown anew goes on top and gets the focus everywhere; raising is only a wish.
+    // The dialogs of Qt's own (folder, font, colour) end when hidden, so they only ask.
+    QTimer::singleShot(0, modal, [modal, box = m_openBox] {
+        if (box == modal && modal->isVisible()) {
+            modal->hide();
+            modal->show();
+        }
+        modal->raise();
+        modal->activateWindow();
+    });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -627,7 +654,30 @@ void TfrmMain::showError(const std::string& message)
                     QMessageBox::Ok,
                     this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.exec();
+    m_errorBox = &box;
+    runBox(box);
+}
+
+int TfrmMain::runBox(QMessageBox& box)
+{
+    // Its own loop rather than exec(): bringing the box back to the front (changeEvent) shows
+    // it anew, and hiding a box ends exec().
+    box.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    const QPointer<QMessageBox> previous = m_openBox;
+    m_openBox = &box;
+    box.show();
+    loop.exec(QEventLoop::DialogExec);
+    m_openBox = previous;
+    return box.result();
+}
+
+void TfrmMain::closeError()
+{
+    if (QMessageBox* box = m_errorBox.data()) {
+        box->done(QMessageBox::Ok);
+    }
 }
 
 bool TfrmMain::confirm(const std::string& question)
@@ -639,7 +689,7 @@ bool TfrmMain::confirm(const std::string& question)
                     this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
-    return box.exec() == QMessageBox::Yes;
+    return runBox(box) == QMessageBox::Yes;
 }
 
 std::optional<std::string> TfrmMain::chooseFolder()

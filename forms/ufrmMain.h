@@ -4,6 +4,7 @@
 #include "app/MainView.h"
 #include "ufrmBigImg.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +67,7 @@ public:
     void wait(int milliseconds) override;
     void processPendingEvents() override;
     void showError(const std::string& message) override;
+    void closeError() override;
     bool confirm(const std::string& text) override;
     std::optional<std::string> chooseFolder() override;
     std::optional<engine::MarkFont> chooseFont(const engine::MarkFont& current) override;
@@ -77,9 +79,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the box modally until it is answered; its result.
+    int runBox(QMessageBox& box);
     void buildControls();
     QWidget* holderWidget(app::ControlId holder) const;
     void connectControl(const app::ControlDef& def, QWidget* widget);
@@ -93,6 +98,9 @@ private:
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
+    QPointer<QMessageBox> m_errorBox;
+    // The message box open now, run by runBox().
+    QPointer<QMessageBox> m_openBox;
     std::map<app::ControlId, QWidget*> m_controls;
     QTabWidget* m_pages = nullptr;
     QScrollArea* m_previewBox = nullptr;

@@ -31,6 +31,9 @@ public:
 
     // Called with n when Ctrl+Fn is pressed, from dispatchPending().
     std::function<void(int functionKey)> onPressed;
+    // Called with n when the desktop gives Ctrl+Fn, registered before, to something else (the
+    // user rebinds it in the desktop's settings). Only desktops that say so call it.
+    std::function<void(int functionKey)> onLost;
 
     // A descriptor that becomes readable when events wait (-1 when there is none) and the
     // call that handles them; the window's event loop watches the one and calls the other.

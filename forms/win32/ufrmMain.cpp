@@ -9,6 +9,7 @@
 #include "platform/win/WideText.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include <windows.h>
 // after windows.h, which they need
@@ -1060,7 +1061,33 @@ void TfrmMain::processPendingEvents()
 
 void TfrmMain::showError(const std::string& message)
 {
+    m_errorBoxOpen = true;
     MessageBoxW(m_window, toWide(message).c_str(), L"Dravin", MB_OK | MB_ICONERROR);
+    m_errorBoxOpen = false;
+}
+
+namespace {
+
+// MessageBoxW gives no handle: its box is the dialog-class window the main window owns.
+BOOL CALLBACK pressOkOfOwnedBox(HWND window, LPARAM owner)
+{
+    wchar_t className[16] = {};
+    if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) &&
+        GetClassNameW(window, className, 16) > 0 && std::wcscmp(className, L"#32770") == 0) {
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void TfrmMain::closeError()
+{
+    if (m_errorBoxOpen) {
+        EnumThreadWindows(
+            GetCurrentThreadId(), pressOkOfOwnedBox, reinterpret_cast<LPARAM>(m_window));
+    }
 }
 
 bool TfrmMain::confirm(const std::string& question)

@@ -58,6 +58,7 @@ public:
     void wait(int milliseconds) override;
     void processPendingEvents() override;
     void showError(const std::string& message) override;
+    void closeError() override;
     bool confirm(const std::string& text) override;
     std::optional<std::string> chooseFolder() override;
     std::optional<engine::MarkFont> chooseFont(const engine::MarkFont& current) override;
@@ -125,6 +126,7 @@ private:
     int m_previewOffset = 0;
     int m_silent = 0; // > 0 while the view sets a control's value: no change event then
     bool m_closed = false;
+    bool m_errorBoxOpen = false;
 };
 
 } // namespace forms::win32

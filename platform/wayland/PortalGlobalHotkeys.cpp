@@ -58,6 +58,28 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
 
 Q_DECLARE_METATYPE(PortalShortcut)
 
+namespace {
+
+// Each shortcut's trigger_description from a list that came in a variant (still marshalled)
+// or as a signal's argument.
+std::map<QString, QString> triggersOf(const QVariant& value)
+{
+    PortalShortcutList list;
+    if (value.canConvert<QDBusArgument>()) {
+        value.value<QDBusArgument>() >> list;
+    } else {
+        list = value.value<PortalShortcutList>();
+    }
+    std::map<QString, QString> triggers;
+    for (const PortalShortcut& shortcut : list) {
+        triggers[shortcut.id] =
+            shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    }
+    return triggers;
+}
+
+} // namespace
+
 namespace platform {
 
 PortalGlobalHotkeys::PortalGlobalHotkeys()
@@ -98,6 +120,20 @@ QString PortalGlobalHotkeys::trigger(int functionKey)
     return QStringLiteral("CTRL+F") + QString::number(functionKey);
 }
 
+bool PortalGlobalHotkeys::describesTrigger(const QString& description, int functionKey)
+{
+    const QString wanted = trigger(functionKey);
+    for (QString key : description.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        key.remove(QLatin1Char(' '));
+        if (key.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            key.compare(QStringLiteral("CONTROL+F") + QString::number(functionKey),
+                        Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int PortalGlobalHotkeys::addAtom(std::string_view name)
 {
     for (std::size_t i = 0; i < m_atoms.size(); ++i) {
@@ -125,15 +161,30 @@ GlobalHotkeys::Result PortalGlobalHotkeys::registerHotkey(int id, int functionKe
     }
     std::map<int, int> wanted = m_keys;
     wanted[id] = functionKey;
-    if (bind(wanted)) {
-        m_keys = std::move(wanted);
-        return Result::Registered;
+    Result result = Result::Failed;
+    const QString name = shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], functionKey);
+    std::optional<std::map<QString, QString>> triggers = bind(wanted);
+    // KDE 5.27 answers the first binding of a shortcut it does not know with the key asked
+    // for, even when one of its own actions keeps that key; a second session reads back what
+    // it really bound.
+    if (triggers && m_known.insert(name).second) {
+        triggers = bind(wanted);
+    }
+    if (triggers) {
+        const auto given = triggers->find(name);
+        if (given == triggers->end() || describesTrigger(given->second, functionKey)) {
+            m_keys = std::move(wanted);
+            return Result::Registered;
+        }
+        result = Result::Taken;
     }
     // The id keeps what it had.
-    if (!m_keys.empty()) {
+    if (m_keys.empty()) {
+        closeSession();
+    } else {
         bind(m_keys);
     }
-    return Result::Failed;
+    return result;
 }
 
 void PortalGlobalHotkeys::unregisterHotkey(int id)
@@ -176,13 +227,19 @@ bool PortalGlobalHotkeys::offered()
                         QStringLiteral("Activated"),
                         this,
                         SLOT(activated(QDBusMessage)));
+            bus.connect(Desktop,
+                        DesktopPath,
+                        Shortcuts,
+                        QStringLiteral("ShortcutsChanged"),
+                        this,
+                        SLOT(shortcutsChanged(QDBusMessage)));
         }
         m_offered = offered;
     }
     return *m_offered;
 }
 
-bool PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
+std::optional<std::map<QString, QString>> PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
 {
     closeSession();
     PortalShortcutList shortcuts;
@@ -199,25 +256,27 @@ bool PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
                 { { QStringLiteral("session_handle_token"), SessionToken },
                   { QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts) } });
     if (!created) {
-        return false;
+        return std::nullopt;
     }
     // The handle comes as an object path, or as a string from older portals.
     const QVariant handle = created->value(QStringLiteral("session_handle"));
     m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
                                                      : handle.toString();
     if (m_session.isEmpty()) {
-        return false;
+        return std::nullopt;
     }
 
-    if (!request(QStringLiteral("BindShortcuts"),
-                 { QVariant::fromValue(QDBusObjectPath(m_session)),
-                   QVariant::fromValue(shortcuts),
-                   QString() },
-                 {})) {
+    const std::optional<QVariantMap> bound =
+        request(QStringLiteral("BindShortcuts"),
+                { QVariant::fromValue(QDBusObjectPath(m_session)),
+                  QVariant::fromValue(shortcuts),
+                  QString() },
+                {});
+    if (!bound) {
         closeSession();
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return triggersOf(bound->value(QStringLiteral("shortcuts")));
 }
 
 void PortalGlobalHotkeys::closeSession()
@@ -271,6 +330,23 @@ void PortalGlobalHotkeys::activated(const QDBusMessage& message)
         if (shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], key) == shortcut) {
             onPressed(key);
             return;
+        }
+    }
+}
+
+void PortalGlobalHotkeys::shortcutsChanged(const QDBusMessage& message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session ||
+        !onLost) {
+        return;
+    }
+    const std::map<QString, QString> triggers = triggersOf(arguments[1]);
+    for (const auto& [id, key] : m_keys) {
+        const auto given =
+            triggers.find(shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], key));
+        if (given != triggers.end() && !describesTrigger(given->second, key)) {
+            onLost(key);
         }
     }
 }

@@ -136,7 +136,10 @@ ScreencopyScreenGrabber::ScreencopyScreenGrabber(std::unique_ptr<WaylandConnecti
 
 ScreencopyScreenGrabber::~ScreencopyScreenGrabber()
 {
-    dropBuffer();
+    dropBuffer(m_buffer);
+    for (Buffer& buffer : m_outputBuffers) {
+        dropBuffer(buffer);
+    }
 }
 
 bool ScreencopyScreenGrabber::embedPointer(bool wanted)
@@ -177,12 +180,87 @@ GrabbedFrame ScreencopyScreenGrabber::grab()
 {
     // Brings the monitor list up to date as well.
     m_connection->sync();
+    if (m_selection.kind == ScreenSelection::Kind::All && m_connection->outputs().size() > 1) {
+        return grabAll();
+    }
     // Copied: the monitor may go away while the events below are handled.
     const ScreenRect place = selectedOutput().logical;
+    copyOutput(selectedOutput(), m_buffer);
+    return { { m_buffer.data, m_buffer.width, m_buffer.height, m_buffer.stride },
+             { place.x, place.y, m_buffer.width, m_buffer.height } };
+}
 
+GrabbedFrame ScreencopyScreenGrabber::grabAll()
+{
+    // Copied: monitors may go away while the copies are made.
+    std::vector<ScreenRect> places;
+    std::vector<wl_output*> outputs;
+    for (const auto& output : m_connection->outputs()) {
+        places.push_back(output->logical);
+        outputs.push_back(output->output);
+    }
+    while (m_outputBuffers.size() > outputs.size()) {
+        dropBuffer(m_outputBuffers.back());
+        m_outputBuffers.pop_back();
+    }
+    m_outputBuffers.resize(outputs.size());
+    std::vector<bool> copied(outputs.size(), false);
+    int left = places.front().x;
+    int top = places.front().y;
+    int right = left + places.front().width;
+    int bottom = top + places.front().height;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (const auto& output : m_connection->outputs()) {
+            if (output->output == outputs[i]) {
+                copyOutput(*output, m_outputBuffers[i]);
+                copied[i] = true;
+            }
+        }
+        left = std::min(left, places[i].x);
+        top = std::min(top, places[i].y);
+        right = std::max(right, places[i].x + places[i].width);
+        bottom = std::max(bottom, places[i].y + places[i].height);
+    }
+    const int width = right - left;
+    const int height = bottom - top;
+    if (width <= 0 || height <= 0) {
+        throw engine::Error(grabFailed);
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    m_composite.assign(stride * static_cast<std::size_t>(height), 0);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Buffer& from = m_outputBuffers[i];
+        const ScreenRect& place = places[i];
+        if (!copied[i] || place.width <= 0 || place.height <= 0) {
+            continue;
+        }
+        // Nearest pixel: at the usual whole scales every n-th pixel of the larger picture.
+        for (int y = 0; y < place.height; ++y) {
+            const int fromY =
+                static_cast<int>(static_cast<long long>(y) * from.height / place.height);
+            const std::uint8_t* fromRow = from.data + static_cast<std::size_t>(fromY) * from.stride;
+            std::uint8_t* toRow = m_composite.data() +
+                                  static_cast<std::size_t>(place.y - top + y) * stride +
+                                  static_cast<std::size_t>(place.x - left) * 4;
+            if (from.width == place.width) {
+                std::memcpy(toRow, fromRow, static_cast<std::size_t>(place.width) * 4);
+                continue;
+            }
+            for (int x = 0; x < place.width; ++x) {
+                const auto fromX =
+                    static_cast<std::size_t>(static_cast<long long>(x) * from.width / place.width);
+                std::memcpy(toRow + static_cast<std::size_t>(x) * 4, fromRow + fromX * 4, 4);
+            }
+        }
+    }
+    return { { m_composite.data(), width, height, stride }, { left, top, width, height } };
+}
+
+void ScreencopyScreenGrabber::copyOutput(const WaylandOutput& output, Buffer& buffer)
+{
     CopyState state;
     const FrameGuard frame{ zwlr_screencopy_manager_v1_capture_output(
-        m_connection->screencopy(), m_overlayCursor ? 1 : 0, selectedOutput().output) };
+        m_connection->screencopy(), m_overlayCursor ? 1 : 0, output.output) };
     zwlr_screencopy_frame_v1_add_listener(frame.frame, &frameListener, &state);
     // Version 3 lists every buffer kind and then says so; before that the one shared-memory
     // buffer is all there is.
@@ -197,12 +275,12 @@ GrabbedFrame ScreencopyScreenGrabber::grab()
     }
     const int width = static_cast<int>(state.width);
     const int height = static_cast<int>(state.height);
-    if (m_buffer.buffer == nullptr || m_buffer.format != state.format || m_buffer.width != width ||
-        m_buffer.height != height || m_buffer.stride != state.stride) {
-        makeBuffer(state.format, width, height, state.stride);
+    if (buffer.buffer == nullptr || buffer.format != state.format || buffer.width != width ||
+        buffer.height != height || buffer.stride != state.stride) {
+        makeBuffer(buffer, state.format, width, height, state.stride);
     }
 
-    zwlr_screencopy_frame_v1_copy(frame.frame, m_buffer.buffer);
+    zwlr_screencopy_frame_v1_copy(frame.frame, buffer.buffer);
     if (!m_connection->dispatchUntil([&] { return state.ready || state.failed; },
                                      WaylandConnection::timeout)) {
         throw engine::Error(grabTimedOut);
@@ -211,22 +289,20 @@ GrabbedFrame ScreencopyScreenGrabber::grab()
         throw engine::Error(grabRefused);
     }
     const bool yInvert = (state.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
-    if (!toBgrxInPlace(
-            m_buffer.data, width, height, m_buffer.stride, state.format, yInvert, m_row)) {
+    if (!toBgrxInPlace(buffer.data, width, height, buffer.stride, state.format, yInvert, m_row)) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08x", state.format);
         throw engine::Error(std::string("无法读取屏幕：不支持的像素格式 ") + code);
     }
-    return { { m_buffer.data, width, height, m_buffer.stride },
-             { place.x, place.y, width, height } };
 }
 
-void ScreencopyScreenGrabber::makeBuffer(std::uint32_t format,
+void ScreencopyScreenGrabber::makeBuffer(Buffer& buffer,
+                                         std::uint32_t format,
                                          int width,
                                          int height,
                                          std::size_t stride)
 {
-    dropBuffer();
+    dropBuffer(buffer);
     const std::size_t size = stride * static_cast<std::size_t>(height);
     const int fd = memfd_create("dravin-screencopy", MFD_CLOEXEC);
     if (fd < 0) {
@@ -241,34 +317,34 @@ void ScreencopyScreenGrabber::makeBuffer(std::uint32_t format,
         close(fd);
         throw engine::Error(grabFailed);
     }
-    m_buffer.fd = fd;
-    m_buffer.data = static_cast<std::uint8_t*>(data);
-    m_buffer.size = size;
-    m_buffer.pool = wl_shm_create_pool(m_connection->shm(), fd, static_cast<std::int32_t>(size));
-    m_buffer.buffer = wl_shm_pool_create_buffer(
-        m_buffer.pool, 0, width, height, static_cast<std::int32_t>(stride), format);
-    m_buffer.format = format;
-    m_buffer.width = width;
-    m_buffer.height = height;
-    m_buffer.stride = stride;
+    buffer.fd = fd;
+    buffer.data = static_cast<std::uint8_t*>(data);
+    buffer.size = size;
+    buffer.pool = wl_shm_create_pool(m_connection->shm(), fd, static_cast<std::int32_t>(size));
+    buffer.buffer = wl_shm_pool_create_buffer(
+        buffer.pool, 0, width, height, static_cast<std::int32_t>(stride), format);
+    buffer.format = format;
+    buffer.width = width;
+    buffer.height = height;
+    buffer.stride = stride;
     ++m_buffersMade;
 }
 
-void ScreencopyScreenGrabber::dropBuffer()
+void ScreencopyScreenGrabber::dropBuffer(Buffer& buffer)
 {
-    if (m_buffer.buffer != nullptr) {
-        wl_buffer_destroy(m_buffer.buffer);
+    if (buffer.buffer != nullptr) {
+        wl_buffer_destroy(buffer.buffer);
     }
-    if (m_buffer.pool != nullptr) {
-        wl_shm_pool_destroy(m_buffer.pool);
+    if (buffer.pool != nullptr) {
+        wl_shm_pool_destroy(buffer.pool);
     }
-    if (m_buffer.data != nullptr) {
-        munmap(m_buffer.data, m_buffer.size);
+    if (buffer.data != nullptr) {
+        munmap(buffer.data, buffer.size);
     }
-    if (m_buffer.fd >= 0) {
-        close(m_buffer.fd);
+    if (buffer.fd >= 0) {
+        close(buffer.fd);
     }
-    m_buffer = Buffer{};
+    buffer = Buffer{};
 }
 
 } // namespace platform

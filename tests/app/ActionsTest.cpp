@@ -170,7 +170,8 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
         { ControlId::edtHotKeyCapture, "3", "两个热键不能相同！", "3", "4" },
         // The capture hotkey still holds F4, whatever its edit shows now.
         { ControlId::edtHotKeyShow, "4", "两个热键不能相同！", "3", "4" },
-        { ControlId::edtHotKeyShow, "7", "热键 Ctrl+F7 已被其他程序占用！", "3", "4" },
+        // Refused by the desktop, yet stored: the key the user chose.
+        { ControlId::edtHotKeyShow, "7", app::hotkeyTakenText(7), "7", "4" },
         { ControlId::edtHotKeyShow, "5", "全局热键设置成功！", "5", "4" },
         { ControlId::edtHotKeyCapture, "12", "全局热键设置成功！", "5", "12" },
     };
@@ -183,6 +184,9 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
     }
     // Ctrl+F3 was given up when the show key moved to F5.
     EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyShow")], 5);
+    // The desktop later gives Ctrl+F12 to one of its own actions.
+    rig.hotkeys.onLost(12);
+    EXPECT_EQ(rig.view.message, app::hotkeyTakenText(12));
 
     rig.hotkeys.failAll = true;
     rig.view.texts[ControlId::edtHotKeyShow] = "6";

@@ -132,8 +132,9 @@ TEST_F(BackgroundTest, FailedScheduledWriteIsRetriedAtTheNextTick)
     rig.clock.advanceMs(1000);
     rig.intervalTimer.fire();
     finish();
-    // One interval later in name, as when a capture fails within its tick.
-    EXPECT_TRUE(fs::exists(picture("14：05：19")));
+    // Named when it was taken, as when a capture fails within its tick.
+    EXPECT_TRUE(fs::exists(picture("14：05：15")));
+    EXPECT_FALSE(fs::exists(picture("14：05：19")));
 }
 
 TEST_F(BackgroundTest, PictureTakenWhileTodayIsDeletedSurvives)

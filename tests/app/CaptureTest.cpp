@@ -3,11 +3,13 @@
 
 #include "app/MainLogic.h"
 
+#include "engine/PicturePath.h"
 #include "engine/Utf8Path.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using app::ControlId;
 namespace fs = std::filesystem;
@@ -178,6 +180,68 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
     EXPECT_TRUE(rig.view.errors.empty());
 }
 
+TEST_F(CaptureTest, PictureAfterAnIntervalChangeIsNamedWhenTaken)
+{
+    // Interval 15 from 14:05:09, the first picture at 14:05:24; then the user changes the
+    // interval some seconds into the next count. Each tick's second is both the time the
+    // picture is taken and the one its name must say.
+    struct Case
+    {
+        const char* note;
+        int countedBefore; // ticks before the change
+        const char* typed; // typed into the edit; nullptr: one click on the up arrow
+        int emptyFor;      // ticks the edit stays empty before `typed` goes in
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "up arrow 8 s into the count", 8, nullptr, 0, { "14：05：48", "14：06：04" } },
+        { "up arrow 1 s into the count", 1, nullptr, 0, { "14：05：41", "14：05：57" } },
+        { "up arrow with 1 s left", 14, nullptr, 0, { "14：05：54", "14：06：10" } },
+        { "typed 5 with 10 s left", 5, "5", 0, { "14：05：34", "14：05：39" } },
+        { "emptied for 2 minutes, then 15", 3, "15", 120, { "14：07：42", "14：07：57" } },
+    };
+    for (const Case& c : cases) {
+        fakes::TempDir caseDir;
+        fakes::Rig caseRig{ caseDir.path() };
+        app::MainLogic caseLogic{ caseRig.view, caseRig.services() };
+        caseLogic.run([&] { caseLogic.FormCreate(); });
+        ASSERT_EQ(caseRig.view.countdown, "15") << c.note;
+        const auto tick = [&] {
+            caseRig.clock.advanceMs(1000);
+            caseLogic.run([&] { caseLogic.tmrIntervalTimer(); });
+        };
+        for (int i = 0; i < 15 + c.countedBefore; ++i)
+            tick();
+        ASSERT_TRUE(fs::exists(caseDir.path() / "Pictures" / "2015-12-21" /
+                               engine::utf8Path("14：05：24.jpg")))
+            << c.note;
+        caseRig.view.message.clear();
+        if (c.typed) {
+            if (c.emptyFor > 0) {
+                caseLogic.applyText(ControlId::edtInterval, "");
+                for (int i = 0; i < c.emptyFor; ++i)
+                    tick();
+            }
+            caseLogic.applyText(ControlId::edtInterval, c.typed);
+        } else {
+            caseLogic.upDownClick(ControlId::udInterval, 1);
+        }
+        std::vector<std::string> names;
+        for (int i = 0; i < 100 && names.size() < c.names.size(); ++i) {
+            tick();
+            if (caseRig.view.message.rfind(" 截屏成功", 0) == 0) {
+                const std::string name = engine::pictureFileName(caseRig.clock.now(), "");
+                names.push_back(name);
+                caseRig.view.message.clear();
+                EXPECT_TRUE(fs::exists(caseDir.path() / "Pictures" / "2015-12-21" /
+                                       engine::utf8Path(name + ".jpg")))
+                    << c.note << ": " << name;
+            }
+        }
+        EXPECT_EQ(names, c.names) << c.note;
+    }
+}
+
 TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
 {
     // The same message every second (a root that is a file), and a different one every time.
@@ -224,6 +288,71 @@ TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
         caseRig.clock.advanceMs(1000);
         caseRig.intervalTimer.fire();
         EXPECT_EQ(caseRig.view.errors.size(), 2u) << c.what;
+    }
+}
+
+TEST(CaptureBoxTest, CaptureFailureBoxClosesOnceACaptureSucceeds)
+{
+    // A box is open; while it is, captures go on (its modal loop runs timers and keys). A
+    // failed capture's box says something that a later success has ended; any other box
+    // stays for the user to read.
+    struct Case
+    {
+        const char* note;
+        std::function<void(app::MainLogic&, fakes::Rig&)> fail;
+        std::function<void(app::MainLogic&, fakes::Rig&)> succeed;
+        int closed;
+    };
+    const auto tick = [](app::MainLogic& logic, fakes::Rig& rig) {
+        rig.clock.advanceMs(1000);
+        logic.run([&] { logic.tmrIntervalTimer(); });
+    };
+    const auto failingTick = [tick](app::MainLogic& logic, fakes::Rig& rig) {
+        rig.grabber.failing = true;
+        tick(logic, rig);
+    };
+    const auto hotkey = [](app::MainLogic&, fakes::Rig& rig) { rig.hotkeys.onPressed(4); };
+    const Case cases[] = {
+        { "scheduled failure, scheduled success", failingTick, tick, 1 },
+        { "scheduled failure, hotkey success", failingTick, hotkey, 1 },
+        { "hotkey failure, scheduled success",
+          [hotkey](app::MainLogic& logic, fakes::Rig& rig) {
+              rig.grabber.failing = true;
+              hotkey(logic, rig);
+          },
+          tick,
+          1 },
+        { "an emptied interval, then a capture",
+          [tick](app::MainLogic& logic, fakes::Rig& rig) {
+              logic.applyText(ControlId::edtInterval, "");
+              tick(logic, rig);
+          },
+          hotkey,
+          0 },
+    };
+    for (const Case& c : cases) {
+        fakes::TempDir dir;
+        fakes::Rig rig{ dir.path() };
+        app::MainLogic logic{ rig.view, rig.services() };
+        logic.run([&] { logic.FormCreate(); });
+        logic.applyText(ControlId::edtInterval, "1");
+        bool inBox = false;
+        rig.view.onError = [&] {
+            if (inBox)
+                return;
+            inBox = true;
+            rig.grabber.failing = false;
+            c.succeed(logic, rig);
+            EXPECT_EQ(rig.view.message.rfind(" 截屏成功", 0), 0u) << c.note;
+        };
+        c.fail(logic, rig);
+        EXPECT_TRUE(inBox) << c.note;
+        EXPECT_EQ(rig.view.errors.size(), 1u) << c.note;
+        EXPECT_EQ(rig.view.closedErrors, c.closed) << c.note;
+        // With the box gone, the next failure opens a box again.
+        rig.view.onError = nullptr;
+        failingTick(logic, rig);
+        EXPECT_EQ(rig.view.errors.size(), 2u) << c.note;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -18,6 +19,23 @@
 using app::ControlId;
 
 namespace {
+
+// The keys a first start writes, in their order.
+std::string firstStartConfig(const std::string& root)
+{
+    return "[Main]\n"
+           "RootSavePath=" +
+           root +
+           "\n"
+           "Interval=15\n"
+           "PicQuality=90\n"
+           "MarkPreText=\n"
+           "MarkSufText=\n"
+           "SysAutorun=True\n"
+           "IncludeCur=True\n"
+           "HotKeyShow=3\n"
+           "HotKeyCapture=4\n";
+}
 
 class StartupTest : public ::testing::Test
 {
@@ -37,19 +55,7 @@ TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
     logic.run([&] { logic.FormCreate(); });
 
     const std::string root = engine::utf8Text(dir.path() / "Pictures") + "/";
-    EXPECT_EQ(rig.configText(),
-              "[Main]\n"
-              "RootSavePath=" +
-                  root +
-                  "\n"
-                  "Interval=15\n"
-                  "PicQuality=90\n"
-                  "MarkPreText=\n"
-                  "MarkSufText=\n"
-                  "SysAutorun=True\n"
-                  "IncludeCur=True\n"
-                  "HotKeyShow=3\n"
-                  "HotKeyCapture=4\n");
+    EXPECT_EQ(rig.configText(), firstStartConfig(root));
     EXPECT_TRUE(rig.view.errors.empty());
 
     // Auto-capture runs with interval 15, quality 90, "yyyy-M-d" and "HH:mm:ss", red 18-pt
@@ -73,6 +79,34 @@ TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
     EXPECT_EQ(rig.view.message, "全局热键设置成功！");
     EXPECT_TRUE(rig.timeTimer.running);
     EXPECT_TRUE(rig.clearMemoryTimer.running);
+}
+
+TEST(StartupRefusedKeysTest, FirstStartWritesTheSameKeysWhenTheDesktopRefusesHotkeys)
+{
+    // The stored key follows the registration whatever its result; only the message differs.
+    struct Case
+    {
+        std::vector<int> refused;
+        std::size_t held;
+        std::string message;
+    };
+    const Case cases[] = {
+        { { 4 }, 1, app::hotkeyTakenText(4) },
+        { { 3 }, 1, "全局热键设置成功！" },
+        { { 3, 4 }, 0, app::hotkeyTakenText(4) },
+    };
+    for (const Case& c : cases) {
+        fakes::TempDir dir;
+        fakes::Rig rig{ dir.path() };
+        rig.hotkeys.takenByOthers = c.refused;
+        app::MainLogic logic{ rig.view, rig.services() };
+        logic.run([&] { logic.FormCreate(); });
+        const std::string root = engine::utf8Text(dir.path() / "Pictures") + "/";
+        EXPECT_EQ(rig.configText(), firstStartConfig(root)) << c.refused.size();
+        EXPECT_EQ(rig.hotkeys.held.size(), c.held);
+        EXPECT_EQ(rig.view.message, c.message);
+        EXPECT_TRUE(rig.view.errors.empty());
+    }
 }
 
 TEST_F(StartupTest, CompleteFileIsAppliedAndLeftByteForByte)

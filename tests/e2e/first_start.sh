@@ -100,7 +100,8 @@ for _ in $(seq 1 30); do [ -z "$(visible)" ] && break; sleep 0.1; done
 xdotool key ctrl+F3
 for _ in $(seq 1 30); do [ -n "$(visible)" ] && break; sleep 0.1; done
 [ -n "$(visible)" ] || fail "Ctrl+F3 did not show the window again"
-# A second copy cannot take keys the first one holds: it says so and stores neither key.
+# A second copy cannot take keys the first one holds: the desktop refuses both, and its first
+# start still writes the same keys, the hotkeys it chose included.
 mkdir -p "$work/second"
 cp "$exe" "$work/second/dravin"
 "$work/second/dravin" >"$work/second.log" 2>&1 &
@@ -113,7 +114,8 @@ sleep 0.5
 kill "$second"
 wait "$second" 2>/dev/null || true
 grep -q '^RootSavePath=' "$work/second/Config.ini" || fail "the second copy did not start"
-if grep -q '^HotKey' "$work/second/Config.ini"; then
-    fail "the second copy stored hotkeys it could not register"
-fi
+[ "$(cat "$work/second/Config.ini")" = "$expected" ] || {
+    diff <(echo "$expected") "$work/second/Config.ini" >&2
+    fail "the second copy, refused both hotkeys, wrote other keys than a first start"
+}
 echo "PASS"

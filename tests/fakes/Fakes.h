@@ -71,6 +71,7 @@ public:
             onError();
         }
     }
+    void closeError() override { ++closedErrors; }
     bool confirm(const std::string& text) override
     {
         questions.push_back(text);
@@ -106,6 +107,7 @@ public:
     std::function<void()> onProcessEvents;
     std::vector<std::string> errors;
     std::function<void()> onError;
+    int closedErrors = 0;
     std::vector<std::string> questions;
     bool confirmAnswer = true;
     std::optional<std::string> folderAnswer;

@@ -65,6 +65,7 @@ private slots:
     void iconFollowsTheButtonWithinASecond();
     void captureAndTodayFolderDoWhatTheirButtonsDo();
     void clickShowsOrHidesTheWindow();
+    void contextRequestOpensTheMenuOnce();
     void closeEndsTheProgramAlsoWhenHidden();
     void failureShowsInTheErrorBox();
     void lowSpaceShowsAWarningUntilSpaceIsBack();
@@ -291,12 +292,37 @@ void TestTrayIcon::clickShowsOrHidesTheWindow()
         emit m_tray->icon().activated(c.reason);
         QCOMPARE(m_form->isVisible(), c.toggles ? !before : before);
     }
+    // The Context one opened the menu (contextRequestOpensTheMenuOnce).
+    QTest::qWait(20);
+    m_tray->menu().hide();
     QVERIFY(!m_form->isVisible());
     choose(QStringLiteral("显示/隐藏主界面"));
     QTRY_VERIFY(m_form->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     choose(QStringLiteral("显示/隐藏主界面"));
     QTRY_VERIFY(!m_form->isVisible());
+}
+
+void TestTrayIcon::contextRequestOpensTheMenuOnce()
+{
+    // A host's ContextMenu call arrives as Context alone: the menu opens at the pointer.
+    QMenu& menu = m_tray->menu();
+    QVERIFY(!menu.isVisible());
+    emit m_tray->icon().activated(QSystemTrayIcon::Context);
+    QTRY_VERIFY(menu.isVisible());
+    menu.hide();
+    QTRY_VERIFY(!menu.isVisible());
+
+    // Where Qt has opened it already (an XEmbed tray), it stays where it is.
+    const QPoint at(40, 40);
+    menu.popup(at);
+    QTRY_VERIFY(menu.isVisible());
+    const QPoint placed = menu.pos();
+    emit m_tray->icon().activated(QSystemTrayIcon::Context);
+    QTest::qWait(50);
+    QVERIFY(menu.isVisible());
+    QCOMPARE(menu.pos(), placed);
+    menu.hide();
 }
 
 void TestTrayIcon::closeEndsTheProgramAlsoWhenHidden()

@@ -105,6 +105,21 @@ TEST_F(PortalGlobalHotkeysTest, PressedKeysReachTheirIdsAndANewKeyReplacesTheOld
     EXPECT_EQ(pressedWithin(500, 1), std::vector<int>{});
 }
 
+// KWin's desktop actions hold Ctrl+F1 and Ctrl+F2 (kde_session.sh frees only F3 and F4): the
+// portal binds the shortcuts without them, which is a refusal. The id keeps the key it had.
+TEST_F(PortalGlobalHotkeysTest, AKeyKWinKeepsForItselfIsTaken)
+{
+    ASSERT_EQ(hotkeys.registerHotkey(show, 5), Result::Registered);
+    EXPECT_EQ(hotkeys.registerHotkey(show, 2), Result::Taken);
+    EXPECT_EQ(hotkeys.registerHotkey(capture, 1), Result::Taken);
+    pressCtrlF(5);
+    EXPECT_EQ(pressedWithin(3000, 1), std::vector<int>{ 5 });
+    ASSERT_EQ(hotkeys.registerHotkey(capture, 6), Result::Registered);
+    pressCtrlF(6);
+    EXPECT_EQ(pressedWithin(3000, 1), std::vector<int>{ 6 });
+    hotkeys.unregisterAll();
+}
+
 TEST(PortalGlobalHotkeysWithoutPortalTest, EveryKeyIsUnsupported)
 {
     if (!std::getenv("DRAVIN_NO_PORTAL")) {

@@ -1,6 +1,7 @@
 #include "engine/Error.h"
 #include "fakes/TempDir.h"
 #include "platform/wayland/PipeWireFormats.h"
+#include "platform/wayland/PortalGlobalHotkeys.h"
 #include "platform/wayland/PortalScreenCast.h"
 #include "platform/wayland/PortalScreenGrabber.h"
 #include "platform/wayland/RestoreToken.h"
@@ -13,6 +14,36 @@
 #include <fstream>
 
 namespace {
+
+// What a desktop says it bound a shortcut to, read against the key that was asked for.
+TEST(PortalShortcuts, TriggerDescriptionNamesTheKeyAskedFor)
+{
+    struct Case
+    {
+        const char* description;
+        int functionKey;
+        bool matches;
+    };
+    const Case cases[] = {
+        { "Ctrl+F4", 4, true },
+        { "CTRL+F4", 4, true },
+        { "Ctrl + F4", 4, true },
+        { "Control+F12", 12, true },
+        { "Meta+A, Ctrl+F5", 5, true },
+        { "", 4, false },         // bound without a key: another action holds it
+        { "Ctrl+F3", 4, false },  // given another key
+        { "Ctrl+F1", 11, false }, // a prefix is not the key
+        { "Ctrl+F11", 1, false },
+        { "Alt+F4", 4, false },
+        { "Ctrl+Shift+F4", 4, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::PortalGlobalHotkeys::describesTrigger(QString::fromUtf8(c.description),
+                                                                  c.functionKey),
+                  c.matches)
+            << c.description << " / F" << c.functionKey;
+    }
+}
 
 // Every offered format, one 2 × 2 picture with a padded stride: each pixel lands as B, G, R
 // in the frame, whatever order the producer used.

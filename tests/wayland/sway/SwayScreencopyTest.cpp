@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,9 +153,15 @@ TEST(SwayScreencopy, TakesAMonitorByNameAndNamesAMissingOne)
     ASSERT_NE(grabber, nullptr) << "no compositor";
     grabber->select({ ScreenSelection::Kind::Named, "HEADLESS-1" });
     EXPECT_EQ(grabber->grab().frame.width, screenWidth);
-    // Every monitor: the primary one here.
+    // Every monitor: as wide as the desktop (one monitor, or two once a later test added one).
     grabber->select({ ScreenSelection::Kind::All, "" });
-    EXPECT_EQ(grabber->grab().frame.width, screenWidth);
+    const auto layout = WaylandConnection::open();
+    ASSERT_NE(layout, nullptr);
+    int right = 0;
+    for (const auto& output : layout->outputs()) {
+        right = std::max(right, output->logical.x + output->logical.width);
+    }
+    EXPECT_EQ(grabber->grab().frame.width, right);
     grabber->select({ ScreenSelection::Kind::Named, "HDMI-A-9" });
     try {
         grabber->grab();
@@ -221,6 +228,30 @@ TEST(SwayScreencopy, FindsAMonitorPluggedInLaterByNameAtItsPlace)
     const ScreenRect primary = grabber->primaryRect();
     EXPECT_EQ(primary.x, 0);
     EXPECT_EQ(primary.width, screenWidth);
+
+    // Every monitor: both at their logical places in one picture, the larger one's picture
+    // shrunk to its logical 320×240, black below it where the desktop has no monitor.
+    const Rgb added_colour{ 0x80, 0x40, 0xc0 };
+    swaymsg("output " + added + " bg '#8040c0' solid_color");
+    grabber->select({ ScreenSelection::Kind::All, "" });
+    GrabbedFrame all;
+    for (int i = 0; i < 50; ++i) {
+        all = grabber->grab();
+        if (all.frame.width > 1400 && near(pixel(all.frame, 1400, 100), added_colour)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(all.frame.width, screenWidth + 320);
+    ASSERT_EQ(all.frame.height, screenHeight);
+    EXPECT_EQ(all.rect.x, 0);
+    EXPECT_EQ(all.rect.y, 0);
+    EXPECT_EQ(all.rect.width, screenWidth + 320);
+    EXPECT_EQ(all.rect.height, screenHeight);
+    EXPECT_EQ(differing(all.frame, 300, 160, 40, topLeft), 0);
+    EXPECT_EQ(differing(all.frame, 940, 520, 40, bottomRight), 0);
+    EXPECT_EQ(differing(all.frame, 1282, 2, 236, added_colour), 0);
+    EXPECT_EQ(differing(all.frame, 1290, 250, 300, Rgb{ 0, 0, 0 }), 0);
 
     // Sway 1.7 cannot take an output away again: the later tests keep to the first one.
     swaymsg("focus output HEADLESS-1");
