@@ -17,6 +17,7 @@ packages=(
     jpeginfo
     desktop-file-utils appstream lintian trayer
     dbus-daemon dbus-bin
+    python3-fusepy
 )
 
 "$(dirname "$0")/apt-install.sh" "build and test" "${packages[@]}"

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The root on a share that stops answering (a FUSE file system that blocks every call on
+# command): the window keeps answering its commands while captures wait or are skipped, and
+# the pictures come again by themselves once the share answers. Needs root and /dev/fuse.
+set -euo pipefail
+if [ -z "${DRAVIN_TEST_OWN_BUS:-}" ]; then
+    exec env DRAVIN_TEST_OWN_BUS=1 dbus-run-session -- "$0" "$@"
+fi
+exe=$1
+if [ "$(id -u)" != 0 ] || [ ! -e /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+    echo "SKIP: a FUSE mount needs root, /dev/fuse and python3-fusepy"
+    exit 0
+fi
+work=$(mktemp -d)
+pid=""
+fs=""
+cleanup() {
+    rm -f "$work/hang"
+    if [ -n "$pid" ]; then
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    umount -l "$work/share" 2>/dev/null || true
+    if [ -n "$fs" ]; then
+        kill "$fs" 2>/dev/null || true
+        wait "$fs" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/log" >&2 2>/dev/null || true
+    exit 1
+}
+within() {
+    local tries=$1
+    shift
+    for _ in $(seq 1 "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+mkdir -p "$work/bin" "$work/home" "$work/backing/shots" "$work/share"
+cp "$exe" "$work/bin/dravin"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+/usr/bin/python3 "$(dirname "$0")/hangfs.py" "$work/backing" "$work/share" "$work/hang" \
+    >"$work/fs.log" 2>&1 &
+fs=$!
+within 50 mountpoint -q "$work/share" || fail "the test file system did not mount: $(cat "$work/fs.log")"
+printf '[Main]\nRootSavePath=%s/share/shots/\nInterval=1\nMinFreeMB=1\n' "$work" \
+    >"$work/bin/Config.ini"
+today=$(date +%F)
+count() { find "$work/backing/shots/$today" -name '*.jpg' 2>/dev/null | wc -l; }
+shown() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)" ]; }
+hidden() { ! shown; }
+# A command is carried out by the window's thread: it answers only while that thread runs.
+answers() {
+    timeout 5 "$work/bin/dravin" --toggle >/dev/null 2>&1 ||
+        fail "the window did not answer --toggle while the share hung"
+}
+
+"$work/bin/dravin" >"$work/log" 2>&1 &
+pid=$!
+within 100 eval '[ "$(count)" -ge 2 ]' || fail "no pictures on the share"
+within 50 shown || fail "no window"
+
+touch "$work/hang"
+sleep 4
+hung=$(count)
+started=$(date +%s%N)
+answers
+within 30 hidden || fail "--toggle did not hide the window while the share hung"
+answers
+within 30 shown || fail "--toggle did not show the window again while the share hung"
+echo "the window answered two commands in $((($(date +%s%N) - started) / 1000000)) ms while the share hung"
+sleep 2
+[ "$(count)" -eq "$hung" ] || fail "pictures were written while the share hung"
+kill -0 "$pid" 2>/dev/null || fail "the program ended while the share hung"
+
+rm -f "$work/hang"
+within 100 eval '[ "$(count)" -gt "$hung" ]' || fail "captures did not come back once the share answered"
+echo "PASS: $hung pictures before the hang, $(count) after"
