@@ -2,12 +2,13 @@
 
 #include "app/MainFormLayout.h"
 #include "app/MainLogic.h"
+#include "engine/WarningBadge.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QImage>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 
 #include <optional>
 
@@ -60,22 +61,9 @@ QIcon TrayIcon::stateIcon(bool running, bool warning)
             icon.addFile(file, QSize(size, size));
             continue;
         }
-        // An amber disc with an exclamation mark in the lower right corner.
-        QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal badge = size * 0.56;
-        const QRectF disc(size - badge, size - badge, badge, badge);
-        painter.setPen(QPen(QColor(0x40, 0x28, 0x00), std::max(1.0, size / 24.0)));
-        painter.setBrush(QColor(0xFF, 0xB0, 0x00));
-        painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x40, 0x28, 0x00));
-        const qreal bar = badge * 0.16;
-        const QPointF centre = disc.center();
-        painter.drawRect(QRectF(centre.x() - bar / 2, disc.top() + badge * 0.2, bar, badge * 0.38));
-        painter.drawEllipse(QPointF(centre.x(), disc.top() + badge * 0.74), bar * 0.6, bar * 0.6);
-        painter.end();
+        QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        engine::drawWarningBadge(
+            reinterpret_cast<std::uint32_t*>(picture.bits()), picture.width(), picture.height());
         icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;

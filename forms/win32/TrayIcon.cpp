@@ -4,11 +4,15 @@
 
 #include "app/MainFormLayout.h"
 #include "app/MainLogic.h"
+#include "engine/WarningBadge.h"
 #include "platform/win/WideText.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include <shellapi.h>
 
@@ -51,6 +55,64 @@ HICON loadStateIcon(bool running)
                                     wanted,
                                     wanted,
                                     LR_DEFAULTCOLOR);
+}
+
+// The running icon with the low-disk badge drawn into a copy of its pixels.
+HICON warningIcon(HICON base)
+{
+    ICONINFO info{};
+    if (!base || !GetIconInfo(base, &info))
+        return nullptr;
+    HICON icon = nullptr;
+    BITMAP shape{};
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof shape, &shape) && shape.bmWidth > 0 &&
+        shape.bmHeight > 0) {
+        const int width = shape.bmWidth;
+        const int height = shape.bmHeight;
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
+                                          static_cast<std::size_t>(height));
+        HDC screen = GetDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP color = nullptr;
+        if (GetDIBits(screen,
+                      info.hbmColor,
+                      0,
+                      static_cast<UINT>(height),
+                      pixels.data(),
+                      &format,
+                      DIB_RGB_COLORS) == height) {
+            engine::drawWarningBadge(pixels.data(), width, height);
+            color = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        }
+        if (color && bits) {
+            std::memcpy(bits, pixels.data(), pixels.size() * sizeof(std::uint32_t));
+            // The badge is opaque where the icon was clear: the mask lets the colours decide.
+            HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+            HDC maskDc = CreateCompatibleDC(screen);
+            HGDIOBJ old = SelectObject(maskDc, mask);
+            PatBlt(maskDc, 0, 0, width, height, BLACKNESS);
+            SelectObject(maskDc, old);
+            DeleteDC(maskDc);
+            ICONINFO badged{ TRUE, 0, 0, mask, color };
+            icon = CreateIconIndirect(&badged);
+            DeleteObject(mask);
+        }
+        if (color)
+            DeleteObject(color);
+        ReleaseDC(nullptr, screen);
+    }
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return icon;
 }
 
 std::wstring toolTip(const app::MainLogic& logic)
@@ -107,6 +169,7 @@ TrayIcon::TrayIcon(app::MainLogic& logic)
     }
     m_running = loadStateIcon(true);
     m_stopped = loadStateIcon(false);
+    m_warning = warningIcon(m_running);
     m_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 
     add();
@@ -130,17 +193,25 @@ TrayIcon::~TrayIcon()
         DestroyIcon(m_running);
     if (m_stopped)
         DestroyIcon(m_stopped);
+    if (m_warning)
+        DestroyIcon(m_warning);
+}
+
+HICON TrayIcon::stateIcon() const
+{
+    if (!m_logic.schedule().running())
+        return m_stopped;
+    return m_logic.lowSpaceWarning().empty() || !m_warning ? m_running : m_warning;
 }
 
 void TrayIcon::add()
 {
-    const bool running = m_logic.schedule().running();
     m_shownTip = toolTip(m_logic);
-    m_shownRunning = running;
+    m_shownIcon = stateIcon();
     NOTIFYICONDATAW data = iconData(m_window);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = NotifyMessage;
-    data.hIcon = running ? m_running : m_stopped;
+    data.hIcon = m_shownIcon;
     lstrcpynW(data.szTip, m_shownTip.c_str(), static_cast<int>(std::size(data.szTip)));
     m_added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
 }
@@ -149,19 +220,19 @@ void TrayIcon::refresh()
 {
     if (!m_added)
         return;
-    const bool running = m_logic.schedule().running();
+    const HICON icon = stateIcon();
     const std::wstring tip = toolTip(m_logic);
-    if (m_shownRunning == running && tip == m_shownTip)
+    if (m_shownIcon == icon && tip == m_shownTip)
         return;
     NOTIFYICONDATAW data = iconData(m_window);
     data.uFlags = NIF_TIP;
-    if (m_shownRunning != running) {
+    if (m_shownIcon != icon) {
         data.uFlags |= NIF_ICON;
-        data.hIcon = running ? m_running : m_stopped;
+        data.hIcon = icon;
     }
     lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
     Shell_NotifyIconW(NIM_MODIFY, &data);
-    m_shownRunning = running;
+    m_shownIcon = icon;
     m_shownTip = tip;
 }
 

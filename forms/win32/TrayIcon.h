@@ -10,7 +10,8 @@
 namespace forms::win32 {
 
 // The program's icon in the taskbar's notification area, as the Qt edition has it: the picture
-// tells whether the schedule runs, the tip shows the countdown, a click shows or hides the
+// tells whether the schedule runs (with an amber badge while the disk is too full to capture),
+// the tip shows the countdown, a click shows or hides the
 // window as Ctrl+F3 does, and the right button's menu runs the same handlers of the window logic
 // as the matching buttons. Without a taskbar nothing shows; the icon is added once one starts.
 class TrayIcon final
@@ -33,17 +34,21 @@ private:
     void add();
     void showMenu();
     void run(app::LogicHandler handler);
+    // The picture for the schedule's state and the disk's.
+    HICON stateIcon() const;
 
     app::MainLogic& m_logic;
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;
     HICON m_running = nullptr;
     HICON m_stopped = nullptr;
+    // The running icon with the low-disk badge.
+    HICON m_warning = nullptr;
     UINT m_taskbarCreated = 0;
     bool m_added = false;
     // The shell follows a double click with a second button-up: that one shows or hides nothing.
     bool m_ignoreNextUp = false;
-    std::optional<bool> m_shownRunning;
+    HICON m_shownIcon = nullptr;
     std::wstring m_shownTip;
 };
 
