@@ -1253,24 +1253,44 @@ void MainLogic::btnBrowserFolderClick()
     writeSetting(SettingKind::RootFolder, path);
 }
 
-void MainLogic::btnOpenRootFolderClick()
+void MainLogic::openIfFolder(const std::string& folder, const std::string& missing)
 {
-    const std::string root = besideExecutable(m_state.FRootPath);
-    if (!isFolder(root)) {
-        m_view.setMessage("根目录不存在！");
+    const auto open = [this, folder, missing](bool there) {
+        if (!there) {
+            m_view.setMessage(missing);
+            return;
+        }
+        m_services.opener.openFolder(folder);
+    };
+    if (!m_services.dispatcher) {
+        open(isFolder(folder));
         return;
     }
-    m_services.opener.openFolder(root);
+    // Asked off the window's thread: a share that stopped answering holds up only the answer.
+    if (!m_prober) {
+        m_prober = std::make_unique<BackgroundQueue>();
+    }
+    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
+    const std::weak_ptr<int> alive = m_alive;
+    m_prober->submit([&dispatcher, alive, folder, open] {
+        const bool there = isFolder(folder);
+        dispatcher.post([alive, open, there] {
+            if (!alive.expired()) {
+                open(there);
+            }
+        });
+    });
+}
+
+void MainLogic::btnOpenRootFolderClick()
+{
+    openIfFolder(besideExecutable(m_state.FRootPath), "根目录不存在！");
 }
 
 void MainLogic::btnOpenTodayFolderClick()
 {
     BuildTodayPath();
-    if (!isFolder(m_state.FPicPath)) {
-        m_view.setMessage("今天目录不存在！");
-        return;
-    }
-    m_services.opener.openFolder(m_state.FPicPath);
+    openIfFolder(m_state.FPicPath, "今天目录不存在！");
 }
 
 void MainLogic::btnCleanTodayPicClick()

@@ -215,6 +215,8 @@ private:
     // without a dispatcher); refreshFreeSpace asks again.
     std::optional<std::uintmax_t> freeSpaceNow();
     void refreshFreeSpace();
+    // Opens the folder when it is there, else says `missing` on the message line.
+    void openIfFolder(const std::string& folder, const std::string& missing);
     // Whether that much free space is below the limit the user set (none: never).
     bool belowLimit(std::optional<std::uintmax_t> free) const;
     // Today's picture count and size, and the free space, on the root page.

@@ -218,6 +218,9 @@ TEST(HungDiskTest, WindowNeverWaitsForTheDisk)
     rig.view.messageLog.clear();
     rig.hotkeys.onPressed(4);
     EXPECT_TRUE(rig.view.messageLog.empty()) << "said once for a run of skips";
+    // Opening today's folder asks whether it is there off the window's thread, too.
+    logic->run([&] { logic->btnOpenTodayFolderClick(); });
+    EXPECT_TRUE(rig.opener.opened.empty());
 
     {
         const std::lock_guard lock(mutex);
@@ -231,6 +234,11 @@ TEST(HungDiskTest, WindowNeverWaitsForTheDisk)
         EXPECT_TRUE(fs::exists(today / engine::utf8Path(std::string(time) + ".jpg"))) << time;
     }
     EXPECT_FALSE(fs::exists(today / engine::utf8Path("14：05：12.jpg")));
+    for (int wait = 0; wait < 100 && rig.opener.opened.empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dispatcher.runPending();
+    }
+    EXPECT_EQ(rig.opener.opened.size(), 1u);
     rig.clock.advanceMs(1000);
     rig.hotkeys.onPressed(4);
     logic->waitForWrites();
