@@ -30,9 +30,10 @@ protected:
         logic->run([&] { logic->FormCreate(); });
     }
     fs::path root() const { return dir.path() / "Pictures"; }
-    void put(const fs::path& relative, const std::string& contents = "x")
+    // `relative` in UTF-8.
+    void put(const std::string& relative, const std::string& contents = "x")
     {
-        const fs::path path = root() / relative;
+        const fs::path path = root() / engine::utf8Path(relative);
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << contents;
     }
@@ -49,7 +50,9 @@ protected:
         for (auto it = fs::recursive_directory_iterator(root());
              it != fs::recursive_directory_iterator();
              ++it) {
-            paths.push_back(engine::utf8Text(it->path().lexically_relative(root())));
+            std::string path = engine::utf8Text(it->path().lexically_relative(root()));
+            std::replace(path.begin(), path.end(), '\\', '/');
+            paths.push_back(path);
         }
         std::sort(paths.begin(), paths.end());
         return paths;
@@ -65,7 +68,7 @@ TEST_F(DayFoldersTest, RetentionDeletesOnlyThisProgramsPictures)
     put("2015-12-21/14：00：00.jpg");
     // A camera import named like a day folder.
     for (const char* photo : { "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG" }) {
-        put(fs::path("2015-10-01") / photo);
+        put(std::string("2015-10-01/") + photo);
     }
     // The user's files beside pictures of this program.
     for (const char* file : { "holiday.jpg",
@@ -73,7 +76,7 @@ TEST_F(DayFoldersTest, RetentionDeletesOnlyThisProgramsPictures)
                               "raw/IMG_0001.CR2",
                               "10：00：00.jpg",
                               "10：00：00 (2).PNG" }) {
-        put(fs::path("2015-10-02") / engine::utf8Path(file));
+        put(std::string("2015-10-02/") + file);
     }
     // Only pictures of this program: the folder goes too.
     put("2015-10-03/11：00：00.jpg");
@@ -161,7 +164,7 @@ TEST_F(DayFoldersTest, ClockThatLooksWrongDeletesNothing)
 TEST_F(DayFoldersTest, ClockJumpWhileRunningDeletesNothingUntilItLooksSane)
 {
     for (const char* day : { "2015-10-01", "2015-11-25", "2015-12-20" }) {
-        put(fs::path(day) / engine::utf8Path("09：00：00.jpg"));
+        put(std::string(day) + "/09：00：00.jpg");
     }
     start("KeepDays=30\n");
     EXPECT_FALSE(fs::exists(root() / "2015-10-01"));
@@ -196,8 +199,8 @@ TEST_F(DayFoldersTest, StartFinishesAClearingAnEarlierRunLeftAndHidesNothing)
 {
     // Killed while clearing the 20th: its pictures and the user's notes are hidden aside.
     for (int i = 0; i < 50; ++i) {
-        put(engine::utf8Path(".2015-12-20.deleting-77/10：00：" + std::string(i < 10 ? "0" : "") +
-                             std::to_string(i) + ".jpg"));
+        put((".2015-12-20.deleting-77/10：00：" + std::string(i < 10 ? "0" : "") +
+             std::to_string(i) + ".jpg"));
     }
     put(".2015-12-20.deleting-77/notes.txt", "mine");
     // Killed while clearing today, and a new picture and new notes of the same names since.
