@@ -572,7 +572,14 @@ void MainLogic::captureWritten(const CapturePipeline::Result& result)
     const std::string folder = result.path.substr(0, result.path.rfind(m_services.separator) + 1);
     if (const auto day = engine::dayFolderDate(
             engine::utf8Text(withoutTrailingSeparators(engine::utf8Path(folder)).filename()))) {
-        m_recentWrites.emplace_back(m_ticks, *day);
+        const auto known = std::find_if(m_daysWritten.begin(),
+                                        m_daysWritten.end(),
+                                        [&](const auto& written) { return written.first == *day; });
+        if (known != m_daysWritten.end()) {
+            known->second = m_ticks;
+        } else {
+            m_daysWritten.emplace_back(*day, m_ticks);
+        }
     }
     if (folder == m_usageFolder) {
         ++m_todayCount;
@@ -749,8 +756,8 @@ std::vector<engine::DateTime> MainLogic::recentlyWrittenDays()
 {
     constexpr long long Hour = 3600;
     std::vector<engine::DateTime> days;
-    for (const auto& [tick, day] : m_recentWrites) {
-        if (m_ticks - tick <= Hour && std::find(days.begin(), days.end(), day) == days.end()) {
+    for (const auto& [day, tick] : m_daysWritten) {
+        if (m_ticks - tick <= Hour) {
             days.push_back(day);
         }
     }
@@ -888,8 +895,8 @@ void MainLogic::ApplyRetention()
     // it: a clock that was wrong at start files them by its own wrong date.
     std::vector<engine::DateTime> writtenThisRun;
     if (!m_retentionClockTrusted) {
-        for (const auto& write : m_recentWrites) {
-            writtenThisRun.push_back(write.second);
+        for (const auto& written : m_daysWritten) {
+            writtenThisRun.push_back(written.first);
         }
     }
     housekeep([this,

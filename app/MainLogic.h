@@ -281,10 +281,10 @@ private:
     std::jthread m_housekeeping;
     bool m_housekeepingBusy = false;
     int m_retentionTicks = 0;
-    // Seconds since start, and the day folders pictures went to at which of them: "written
-    // within the last hour" must not depend on the wall clock it checks.
+    // Seconds since start, and each day folder this run wrote to with the second it last did:
+    // "written within the last hour" must not depend on the wall clock it checks.
     long long m_ticks = 0;
-    std::vector<std::pair<long long, engine::DateTime>> m_recentWrites;
+    std::vector<std::pair<engine::DateTime, long long>> m_daysWritten;
     // What retention said last, so an unchanged refusal or kept count is said once.
     std::string m_retentionNotice;
     bool m_retentionClockTrusted = false;
