@@ -149,15 +149,9 @@ RetentionResult sweepExpiredDays(const fs::path& root,
         return result;
     }
 
-    std::vector<std::string> names;
-    for (const DayFolder& folder : folders) {
-        names.push_back(engine::utf8Text(folder.path.filename()));
-    }
-    const std::vector<std::string> expired = engine::expiredDayFolders(names, today, keepDays);
     std::size_t removedFiles = 0;
     for (const DayFolder& folder : folders) {
-        if (std::find(expired.begin(), expired.end(), engine::utf8Text(folder.path.filename())) ==
-            expired.end()) {
+        if (!engine::dayExpired(folder.date, today, keepDays)) {
             continue;
         }
         if (!folder.ours) {
@@ -203,21 +197,16 @@ ClearResult finishClearing(const fs::path& aside,
         return result;
     }
     std::map<fs::path, fs::path> movedTo;
+    bool whole = false;
     if (!sweep.folderRemoved && isRealFolder(aside)) {
         // What stays goes back where the user can see it: the whole folder when no new picture
         // has made the day's folder again, else entry by entry.
-        bool whole = false;
         try {
             whole = platform::renameIfFree(aside, dayFolder);
         } catch (const std::system_error&) {
         }
         std::error_code ec;
-        if (whole) {
-            for (fs::directory_iterator it(dayFolder, ec), end; !ec && it != end;
-                 it.increment(ec)) {
-                movedTo[aside / it->path().filename()] = it->path();
-            }
-        } else {
+        if (!whole) {
             fs::create_directory(dayFolder, ec);
             std::vector<fs::path> left;
             for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
@@ -242,7 +231,9 @@ ClearResult finishClearing(const fs::path& aside,
         }
     }
     for (FileFailure& failure : sweep.failures) {
-        if (const auto moved = movedTo.find(failure.path); moved != movedTo.end()) {
+        if (whole) {
+            failure.path = dayFolder / failure.path.filename();
+        } else if (const auto moved = movedTo.find(failure.path); moved != movedTo.end()) {
             failure.path = moved->second;
         }
         result.failures.push_back(std::move(failure));

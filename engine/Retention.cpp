@@ -34,22 +34,9 @@ std::optional<DateTime> dayFolderDate(std::string_view name)
     return date;
 }
 
-std::vector<std::string> expiredDayFolders(const std::vector<std::string>& names,
-                                           DateTime today,
-                                           int keepDays)
+bool dayExpired(DateTime date, DateTime today, int keepDays)
 {
-    std::vector<std::string> expired;
-    if (keepDays <= 0) {
-        return expired;
-    }
-    const double todayDay = std::floor(today);
-    for (const std::string& name : names) {
-        const auto date = dayFolderDate(name);
-        if (date && todayDay - std::floor(*date) >= keepDays) {
-            expired.push_back(name);
-        }
-    }
-    return expired;
+    return keepDays > 0 && std::floor(today) - std::floor(date) >= keepDays;
 }
 
 std::string clearingFolderDay(std::string_view name)
@@ -74,7 +61,7 @@ RetentionClockCheck checkRetentionClock(DateTime today,
 {
     const double todayDay = std::floor(today);
     for (const DateTime day : recentlyWritten) {
-        if (todayDay - std::floor(day) >= keepDays) {
+        if (dayExpired(day, today, keepDays)) {
             return { RetentionClock::RecentPicturesExpired, std::floor(day) };
         }
     }

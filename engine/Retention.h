@@ -13,12 +13,10 @@ namespace engine {
 // real date); nullopt for any other name.
 std::optional<DateTime> dayFolderDate(std::string_view name);
 
-// Of the names given, those of day folders more than keepDays - 1 days before today: keeping
-// 1 day keeps today's folder only, 30 keeps today's and the 29 before. keepDays 0 (or less)
-// keeps everything. Today's folder and any later one are never among them.
-std::vector<std::string> expiredDayFolders(const std::vector<std::string>& names,
-                                           DateTime today,
-                                           int keepDays);
+// Whether the day folder of `date` is more than keepDays - 1 days before today: keeping 1 day
+// keeps today's folder only, 30 keeps today's and the 29 before. keepDays 0 (or less) keeps
+// everything. Today's folder and any later one never expire.
+bool dayExpired(DateTime date, DateTime today, int keepDays);
 
 // The day of the folder that an interrupted clearing of that day's folder leaves behind:
 // ".yyyy-MM-dd.deleting-<digits>" gives "yyyy-MM-dd"; any other name gives "".

@@ -38,7 +38,14 @@ TEST(RetentionTest, OnlyRealDayFoldersOlderThanTheKeptDaysGo)
         { 30, { "2015-11-21", "2014-12-21" } },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::expiredDayFolders(names, today, c.keepDays), c.expired) << c.keepDays;
+        std::vector<std::string> expired;
+        for (const std::string& name : names) {
+            const auto date = engine::dayFolderDate(name);
+            if (date && engine::dayExpired(*date, today, c.keepDays)) {
+                expired.push_back(name);
+            }
+        }
+        EXPECT_EQ(expired, c.expired) << c.keepDays;
     }
 }
 
