@@ -634,19 +634,15 @@ void MainLogic::refreshFreeSpace()
         m_prober = std::make_unique<BackgroundQueue>();
     }
     m_freeSpaceAsked = true;
-    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
-    const std::weak_ptr<int> alive = m_alive;
-    m_prober->submit([this, &dispatcher, alive, root = besideExecutable(m_state.FRootPath)] {
+    m_prober->submit([this, post = postBack(), root = besideExecutable(m_state.FRootPath)] {
         const auto free = freeSpaceAt(root);
-        dispatcher.post([this, alive, free] {
-            if (!alive.expired()) {
-                m_freeSpaceAsked = false;
-                m_freeSpace = free;
-                showDiskUse();
-                // Space that came back ends the warning without waiting for a capture.
-                if (!belowLimit(free)) {
-                    m_lowSpaceText.clear();
-                }
+        post([this, free] {
+            m_freeSpaceAsked = false;
+            m_freeSpace = free;
+            showDiskUse();
+            // Space that came back ends the warning without waiting for a capture.
+            if (!belowLimit(free)) {
+                m_lowSpaceText.clear();
             }
         });
     });
@@ -764,6 +760,18 @@ std::vector<engine::DateTime> MainLogic::recentlyWrittenDays()
     return days;
 }
 
+MainLogic::Post MainLogic::postBack() const
+{
+    platform::UiDispatcher* dispatcher = m_services.dispatcher;
+    return [dispatcher, alive = std::weak_ptr<int>(m_alive)](std::function<void()> task) {
+        dispatcher->post([alive, task = std::move(task)] {
+            if (!alive.expired()) {
+                task();
+            }
+        });
+    };
+}
+
 void MainLogic::housekeep(Chore job)
 {
     m_housekeepingBusy = true;
@@ -778,16 +786,7 @@ void MainLogic::housekeep(Chore job)
     if (m_housekeeping.joinable()) {
         m_housekeeping.join();
     }
-    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
-    const std::weak_ptr<int> alive = m_alive;
-    m_housekeeping = std::jthread([this, &dispatcher, alive, job](std::stop_token stop) {
-        const auto post = [&dispatcher, alive](std::function<void()> task) {
-            dispatcher.post([alive, task] {
-                if (!alive.expired()) {
-                    task();
-                }
-            });
-        };
+    m_housekeeping = std::jthread([this, post = postBack(), job](std::stop_token stop) {
         const std::function<void()> done =
             job({ [&stop] { return !stop.stop_requested(); }, post });
         if (stop.stop_requested()) {
@@ -1277,15 +1276,9 @@ void MainLogic::openIfFolder(const std::string& folder, const std::string& missi
     if (!m_prober) {
         m_prober = std::make_unique<BackgroundQueue>();
     }
-    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
-    const std::weak_ptr<int> alive = m_alive;
-    m_prober->submit([&dispatcher, alive, folder, open] {
+    m_prober->submit([post = postBack(), folder, open] {
         const bool there = isFolder(folder);
-        dispatcher.post([alive, open, there] {
-            if (!alive.expired()) {
-                open(there);
-            }
-        });
+        post([open, there] { open(there); });
     });
 }
 
@@ -1366,14 +1359,9 @@ void MainLogic::btnCleanTodayPicClick()
     if (!m_writer) {
         m_writer = std::make_unique<BackgroundQueue>();
     }
-    platform::UiDispatcher& dispatcher = *m_services.dispatcher;
-    const std::weak_ptr<int> alive = m_alive;
-    m_writer->submit([this, &dispatcher, alive, moveAside, clear, missing] {
+    m_writer->submit([this, post = postBack(), moveAside, clear, missing] {
         const auto aside = moveAside();
-        dispatcher.post([this, &dispatcher, alive, aside, clear, missing] {
-            if (alive.expired()) {
-                return;
-            }
+        post([this, post, aside, clear, missing] {
             if (!aside) {
                 m_cleaning = false;
                 missing();
@@ -1382,15 +1370,7 @@ void MainLogic::btnCleanTodayPicClick()
             if (m_cleaner.joinable()) {
                 m_cleaner.join();
             }
-            m_cleaner = std::jthread([this, &dispatcher, alive, aside, clear](
-                                         std::stop_token stop) {
-                const auto post = [&dispatcher, alive](std::function<void()> task) {
-                    dispatcher.post([alive, task] {
-                        if (!alive.expired()) {
-                            task();
-                        }
-                    });
-                };
+            m_cleaner = std::jthread([this, post, aside, clear](std::stop_token stop) {
                 ProgressLine progress("正在清空今天截图……", post, [this](const std::string& line) {
                     if (m_cleaning) {
                         m_view.setMessage(line);

@@ -228,11 +228,14 @@ private:
     void startHousekeeping();
     // Runs `job` off the window's thread (inline without a dispatcher); its result is handed to
     // `done` on the window's thread.
+    // Hands a task from any thread to the window's thread, where it runs only while this
+    // object lives. Made on the window's thread, with a dispatcher.
+    using Post = std::function<void(std::function<void()>)>;
+    Post postBack() const;
     struct Chores
     {
         std::function<bool()> keepGoing;
-        // Hands a task to the window's thread (it runs only while this object lives).
-        std::function<void(std::function<void()>)> post;
+        Post post;
     };
     using Chore = std::function<std::function<void()>(const Chores&)>;
     void housekeep(Chore job);
