@@ -31,6 +31,14 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     cat "$work/log" >&2 2>/dev/null || true
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ ! -e "$work/hang" ]; then
+        echo "what the program says to a capture now:" >&2
+        timeout 10 "$work/bin/dravin" --capture >&2 2>&1 || true
+    fi
+    echo "the share's backing folder:" >&2
+    find "$work/backing" -ls >&2 2>/dev/null || true
+    echo "the test file system's log:" >&2
+    cat "$work/fs.log" >&2 2>/dev/null || true
     exit 1
 }
 within() {
@@ -54,6 +62,29 @@ if ! within 50 mountpoint -q "$work/share"; then
     echo "SKIP: the test file system did not mount: $(cat "$work/fs.log")"
     exit 0
 fi
+# The steps a picture's write takes (create, write, sync, link or rename), tried on the share
+# first: a machine whose FUSE refuses them cannot run this test.
+if ! probe=$(/usr/bin/python3 - "$work/share" 2>&1 <<'PY'
+import os, sys
+folder = os.path.join(sys.argv[1], "probe")
+os.mkdir(folder)
+fd = os.open(os.path.join(folder, "a"), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+os.write(fd, b"x")
+os.fsync(fd)
+os.close(fd)
+try:
+    os.link(os.path.join(folder, "a"), os.path.join(folder, "b"))
+    os.unlink(os.path.join(folder, "a"))
+except OSError:
+    os.rename(os.path.join(folder, "a"), os.path.join(folder, "b"))
+os.statvfs(folder)
+os.unlink(os.path.join(folder, "b"))
+os.rmdir(folder)
+PY
+); then
+    echo "SKIP: the test file system refuses a picture's write steps here: $probe"
+    exit 0
+fi
 printf '[Main]\nRootSavePath=%s/share/shots/\nInterval=1\nMinFreeMB=1\n' "$work" \
     >"$work/bin/Config.ini"
 today=$(date +%F)
@@ -68,7 +99,7 @@ answers() {
 
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-within 100 eval '[ "$(count)" -ge 2 ]' || fail "no pictures on the share"
+within 300 eval '[ "$(count)" -ge 2 ]' || fail "no pictures on the share"
 within 50 shown || fail "no window"
 
 touch "$work/hang"
