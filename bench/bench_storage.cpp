@@ -52,9 +52,8 @@ void BM_RetentionOfAFullDay(benchmark::State& state)
             std::ofstream(old / (std::to_string(i) + ".jpg")) << 'x';
         }
         fakes::Rig rig{ dir.path() };
-        fakes::QueueDispatcher dispatcher;
+        fakes::QueueDispatcher& dispatcher = rig.dispatcher;
         app::MainServices services = rig.services();
-        services.dispatcher = &dispatcher;
         app::MainLogic logic(rig.view, std::move(services));
         logic.run([&] { logic.FormCreate(); });
         logic.applyText(app::ControlId::edtKeepDays, "7");

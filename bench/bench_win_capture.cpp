@@ -337,9 +337,12 @@ void BM_CaptureScreen(benchmark::State& state)
     fakes::Rig rig(dir.path());
     app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter, '\\'));
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     logic.takePicture(rig.clock.now());
+    rig.settle(logic);
     for (auto _ : state) {
         logic.takePicture(rig.clock.now());
+        rig.settle(logic);
     }
     if (!rig.view.errors.empty())
         state.SkipWithError(rig.view.errors.front().c_str());

@@ -119,11 +119,11 @@ int main(int argc, char* argv[])
                                 clearMemoryTimer,
                                 settings,
                                 systemColors,
+                                dispatcher,
                                 platform::localeFormatSettings(),
                                 platform::executablePath(),
                                 QDir::cleanPath(pictures).toStdString() + "/",
-                                '/',
-                                &dispatcher };
+                                '/' };
 
     forms::TfrmMain frmMain(std::move(services));
     forms::TfrmBigImg frmBigImg;

@@ -56,11 +56,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                                 clearMemoryTimer,
                                 settings,
                                 systemColors,
+                                dispatcher,
                                 format,
                                 platform::executablePath(),
                                 platform::defaultPictureRoot(),
-                                '\\',
-                                &dispatcher };
+                                '\\' };
 
     int exitCode = 0;
     {

@@ -137,7 +137,7 @@ void IniHelper::report(std::string& slot, const std::string& message)
     if (told || !m_onProblem)
         return;
     try {
-        m_onProblem(message);
+        m_onProblem(&slot == &m_readProblem ? Problem::Unreadable : Problem::Unwritable, message);
     } catch (...) {
         // The four operations never throw.
     }

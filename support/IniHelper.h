@@ -30,7 +30,14 @@ public:
     // Receives a message for the user, such as "读取配置文件失败:/opt/dravin/Config.ini
     // (Permission denied)" or "保存文件失败:/opt/dravin/Config.ini (write: No space left on
     // device)".
-    using ProblemHandler = std::function<void(const std::string& message)>;
+    enum class Problem
+    {
+        // The file is there but cannot be read: every value read gives its default.
+        Unreadable,
+        // A write failed: the value is not saved.
+        Unwritable,
+    };
+    using ProblemHandler = std::function<void(Problem problem, const std::string& message)>;
     // Whether the executable at this path is an installed copy; none is without it.
     using InstalledCheck = std::function<bool(const std::filesystem::path& executable)>;
 

@@ -266,11 +266,14 @@ void BM_CaptureScreen(benchmark::State& state)
     fakes::Rig rig(dir.path());
     app::MainLogic logic(rig.view, rig.services(p.grabber, p.cursor, p.painter));
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     logic.takePicture(rig.clock.now());
+    rig.settle(logic);
     for (auto _ : state) {
         // A second per picture, as the schedule takes them: every name is new.
         rig.clock.advanceMs(1000);
         logic.takePicture(rig.clock.now());
+        rig.settle(logic);
     }
     if (!rig.view.errors.empty()) {
         state.SkipWithError(rig.view.errors.front().c_str());
@@ -327,8 +330,8 @@ void BM_WindowThreadStall(benchmark::State& state)
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
     platform::QtDispatcher dispatcher;
+    rig.useDispatcher = &dispatcher;
     app::MainServices services = rig.services(p.grabber, p.cursor, p.painter);
-    services.dispatcher = &dispatcher;
     forms::TfrmMain window(std::move(services));
     window.show();
     QApplication::processEvents();
@@ -412,8 +415,8 @@ void BM_CleanToday(benchmark::State& state)
     fakes::TempDir dir;
     fakes::Rig rig(dir.path());
     platform::QtDispatcher dispatcher;
+    rig.useDispatcher = &dispatcher;
     app::MainServices services = rig.services();
-    services.dispatcher = &dispatcher;
     app::MainLogic logic(rig.view, std::move(services));
     logic.run([&] { logic.FormCreate(); });
     logic.BuildTodayPath();

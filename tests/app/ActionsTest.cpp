@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         ASSERT_TRUE(rig.view.errors.empty());
     }
 
@@ -57,6 +58,7 @@ TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
     for (const Case& c : cases) {
         rig.view.texts[c.edit] = c.typed;
         logic.run([&] { logic.controlChanged(c.edit); });
+        rig.settle(logic);
         EXPECT_EQ(stored(c.key), c.stored) << c.key;
     }
     EXPECT_EQ(logic.state().FRootPath, "/srv/shots");
@@ -75,10 +77,12 @@ TEST_F(ActionsTest, ListsAndCheckBoxesStoreIndexAndTruth)
     for (const auto& [list, index, key] : lists) {
         rig.view.setItemIndex(list, index);
         logic.controlChanged(list);
+        rig.settle(logic);
         EXPECT_EQ(stored(key), std::to_string(index)) << key;
     }
     rig.view.setChecked(ControlId::chkIncludeCur, false);
     logic.controlChanged(ControlId::chkIncludeCur);
+    rig.settle(logic);
     EXPECT_EQ(stored("IncludeCur"), "False");
     // Date left out, time as "HH时mm分ss秒": the preview follows at once.
     EXPECT_EQ(rig.view.preview, " 14时05分09秒 ");
@@ -88,11 +92,13 @@ TEST_F(ActionsTest, ArrowsStepWithinLimitsAndTypingIsFiltered)
 {
     for (int i = 0; i < 3; ++i) {
         logic.upDownClick(ControlId::udMarkHorPix, -1);
+        rig.settle(logic);
     }
     EXPECT_EQ(rig.view.text(ControlId::edtMarkHorPix), "-3");
     EXPECT_EQ(stored("MarkHorPix"), "-3");
     rig.view.texts[ControlId::edtHotKeyShow] = "12";
     logic.upDownClick(ControlId::udHotKeyShow, 1);
+    rig.settle(logic);
     EXPECT_EQ(rig.view.text(ControlId::edtHotKeyShow), "12");
 
     for (const char32_t accepted : { U'0', U'9', char32_t{ 8 } }) {
@@ -108,6 +114,7 @@ TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
     engine::MarkFont font{ "DejaVu Sans", 30, { true, true, false, false }, 0x00FF00 };
     rig.view.fontAnswer = font;
     logic.btnMarkFontClick();
+    rig.settle(logic);
     EXPECT_EQ(stored("MarkName"), "DejaVu Sans");
     EXPECT_EQ(stored("MarkSize"), "30");
     EXPECT_EQ(stored("MarkColor"), std::to_string(0x00FF00));
@@ -116,15 +123,18 @@ TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
 
     rig.view.colorAnswer = 0x0000FF;
     logic.btnMarkColorClick();
+    rig.settle(logic);
     EXPECT_EQ(stored("MarkColor"), "clRed");
     rig.view.colorAnswer = 0x123456;
     logic.btnMarkColorClick();
+    rig.settle(logic);
     EXPECT_EQ(stored("MarkColor"), "$00123456");
 
     // Bold and italic come back after a restart.
     fakes::FakeView fresh;
     app::MainLogic restarted(fresh, rig.services());
     restarted.run([&] { restarted.FormCreate(); });
+    rig.settle(restarted);
     EXPECT_TRUE(restarted.markFont().styles.bold);
     EXPECT_TRUE(restarted.markFont().styles.italic);
     EXPECT_EQ(restarted.markFont().color, 0x123456u);
@@ -133,6 +143,7 @@ TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
 TEST_F(ActionsTest, StartStopSwitchesTheScheduleAndSurvivesRestart)
 {
     logic.btnControlClick();
+    rig.settle(logic);
     EXPECT_FALSE(rig.intervalTimer.running);
     EXPECT_EQ(rig.view.controlImage, 0);
     EXPECT_EQ(rig.view.hints[ControlId::btnControl], "点击【开启】自动截屏！");
@@ -142,10 +153,12 @@ TEST_F(ActionsTest, StartStopSwitchesTheScheduleAndSurvivesRestart)
     app::MainServices services = rig.services();
     app::MainLogic restarted(fresh, services);
     restarted.run([&] { restarted.FormCreate(); });
+    rig.settle(restarted);
     EXPECT_FALSE(rig.intervalTimer.running);
     EXPECT_EQ(fresh.controlImage, 0);
 
     logic.btnControlClick();
+    rig.settle(logic);
     EXPECT_TRUE(rig.intervalTimer.running);
     EXPECT_EQ(rig.view.hints[ControlId::btnControl], "点击【停止】自动截屏！");
     EXPECT_EQ(stored("AutoCapture"), "True");
@@ -178,6 +191,7 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
     for (const Case& c : cases) {
         rig.view.texts[c.edit] = c.value;
         logic.controlChanged(c.edit);
+        rig.settle(logic);
         EXPECT_EQ(rig.view.message, c.message) << c.value;
         EXPECT_EQ(stored("HotKeyShow"), c.storedShow) << c.value;
         EXPECT_EQ(stored("HotKeyCapture"), c.storedCapture) << c.value;
@@ -191,11 +205,13 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
     rig.hotkeys.failAll = true;
     rig.view.texts[ControlId::edtHotKeyShow] = "6";
     logic.controlChanged(ControlId::edtHotKeyShow);
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message.rfind("设置设置失败: ", 0), 0u);
     EXPECT_EQ(stored("HotKeyShow"), "5");
 
     rig.view.texts[ControlId::edtHotKeyShow] = "";
     logic.run([&] { logic.controlChanged(ControlId::edtHotKeyShow); });
+    rig.settle(logic);
     EXPECT_EQ(rig.view.errors.size(), 1u);
 }
 
@@ -205,12 +221,14 @@ TEST_F(ActionsTest, DesktopWithoutGlobalKeysNamesTheCommandsToBindAndKeepsTheKey
     const std::string expected = "桌面不允许全局热键，请绑定 dravin --capture/--toggle";
     rig.view.texts[ControlId::edtHotKeyCapture] = "9";
     logic.controlChanged(ControlId::edtHotKeyCapture);
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, expected);
     EXPECT_EQ(stored("HotKeyCapture"), "9");
     EXPECT_TRUE(rig.view.errors.empty());
     // The rules still hold: the same key twice is refused before the desktop is asked.
     rig.view.texts[ControlId::edtHotKeyShow] = "9";
     logic.controlChanged(ControlId::edtHotKeyShow);
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "两个热键不能相同！");
     EXPECT_EQ(stored("HotKeyShow"), "3");
 }
@@ -220,10 +238,13 @@ TEST_F(ActionsTest, FolderCommands)
     const fs::path pictures = dir.path() / "Pictures";
 
     logic.btnOpenRootFolderClick();
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "根目录不存在！");
     logic.btnOpenTodayFolderClick();
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "今天目录不存在！");
     logic.btnCleanTodayPicClick();
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "目录不存在！");
     EXPECT_EQ(rig.view.questions.back(),
               "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消");
@@ -238,13 +259,16 @@ TEST_F(ActionsTest, FolderCommands)
     fs::create_directory_symlink(outside, pictures / "2015-12-21" / "link", noLink);
 
     logic.btnOpenRootFolderClick();
+    rig.settle(logic);
     logic.btnOpenTodayFolderClick();
+    rig.settle(logic);
     ASSERT_EQ(rig.opener.opened.size(), 2u);
     EXPECT_EQ(rig.opener.opened[0], logic.state().FRootPath);
 
     rig.view.confirmAnswer = false;
     rig.view.message.clear();
     logic.btnCleanTodayPicClick();
+    rig.settle(logic);
     EXPECT_TRUE(fs::exists(pictures / "2015-12-21"));
     EXPECT_TRUE(rig.view.message.empty());
 
@@ -252,6 +276,7 @@ TEST_F(ActionsTest, FolderCommands)
     rig.view.confirmAnswer = true;
     std::ofstream(pictures / "2015-12-21" / engine::utf8Path("14：05：00.jpg")) << "x";
     logic.btnCleanTodayPicClick();
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "清空今天截图成功！其他文件已保留");
     EXPECT_FALSE(fs::exists(pictures / "2015-12-21" / engine::utf8Path("14：05：00.jpg")));
     EXPECT_TRUE(fs::exists(pictures / "2015-12-21" / "sub" / "a.jpg"));
@@ -260,6 +285,7 @@ TEST_F(ActionsTest, FolderCommands)
     fs::create_directories(pictures / "2015-12-21");
     std::ofstream(pictures / "2015-12-21" / engine::utf8Path("14：05：00.jpg")) << "x";
     logic.btnCleanTodayPicClick();
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "清空今天截图成功！");
     EXPECT_FALSE(fs::exists(pictures / "2015-12-21"));
 
@@ -274,6 +300,7 @@ TEST_F(ActionsTest, FolderCommands)
     for (const Choice& c : choices) {
         rig.view.folderAnswer = c.chosen;
         logic.btnBrowserFolderClick();
+        rig.settle(logic);
         EXPECT_EQ(stored("RootSavePath"), c.stored);
         EXPECT_EQ(logic.state().FRootPath, c.stored);
     }
@@ -283,12 +310,26 @@ TEST_F(ActionsTest, AutorunFollowsTheCheckBox)
 {
     rig.view.setChecked(ControlId::ckbSysAutorun, false);
     logic.controlChanged(ControlId::ckbSysAutorun);
+    rig.settle(logic);
     EXPECT_EQ(stored("SysAutorun"), "False");
     EXPECT_FALSE(rig.autostart.entry);
     rig.view.setChecked(ControlId::ckbSysAutorun, true);
     logic.controlChanged(ControlId::ckbSysAutorun);
+    rig.settle(logic);
     EXPECT_EQ(stored("SysAutorun"), "True");
     EXPECT_EQ(rig.autostart.entry, dir.path() / "bin" / "dravin");
+}
+
+TEST_F(ActionsTest, AutorunThatCannotBeRegisteredIsSaid)
+{
+    rig.autostart.storeMissing = true;
+    rig.view.setChecked(ControlId::ckbSysAutorun, false);
+    logic.controlChanged(ControlId::ckbSysAutorun);
+    rig.view.setChecked(ControlId::ckbSysAutorun, true);
+    logic.run([&] { logic.controlChanged(ControlId::ckbSysAutorun); });
+    EXPECT_FALSE(rig.autostart.entry);
+    ASSERT_EQ(rig.view.errors.size(), 1u);
+    EXPECT_EQ(rig.view.errors[0], "无法设置开机自动运行：找不到或无法创建自动启动的位置");
 }
 
 TEST_F(ActionsTest, MemoryIsTrimmedEveryTenthTick)
@@ -317,8 +358,10 @@ TEST_F(ActionsTest, MemoryIsTrimmedEveryTenthTick)
 TEST_F(ActionsTest, ExitAndCloseRelease)
 {
     logic.btnExitClick();
+    rig.settle(logic);
     EXPECT_TRUE(rig.view.closed);
     logic.FormClose();
+    rig.settle(logic);
     EXPECT_TRUE(rig.hotkeys.held.empty());
     EXPECT_FALSE(rig.intervalTimer.running);
 }

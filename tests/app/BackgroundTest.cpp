@@ -25,7 +25,6 @@ protected:
     BackgroundTest()
     {
         app::MainServices services = rig.services();
-        services.dispatcher = &dispatcher;
         logic = std::make_unique<app::MainLogic>(rig.view, std::move(services));
         logic->run([&] { logic->FormCreate(); });
         rig.view.message.clear();
@@ -57,7 +56,7 @@ protected:
 
     fakes::TempDir dir;
     fakes::Rig rig{ dir.path() };
-    fakes::QueueDispatcher dispatcher;
+    fakes::QueueDispatcher& dispatcher = rig.dispatcher;
     std::unique_ptr<app::MainLogic> logic;
 };
 
@@ -181,12 +180,11 @@ TEST(HungDiskTest, WindowNeverWaitsForTheDisk)
 {
     fakes::TempDir dir;
     fakes::Rig rig{ dir.path() };
-    fakes::QueueDispatcher dispatcher;
+    fakes::QueueDispatcher& dispatcher = rig.dispatcher;
     std::mutex mutex;
     std::condition_variable answered;
     bool hung = false;
     app::MainServices services = rig.services();
-    services.dispatcher = &dispatcher;
     // Every question about the disk waits while it hangs, as statvfs on a dead share does.
     services.freeSpace = [&](const fs::path&) -> std::optional<std::uintmax_t> {
         std::unique_lock lock(mutex);
@@ -256,10 +254,9 @@ TEST(CommandCaptureTest, AnswersAfterTheWriteOrSaysWhyNot)
 {
     fakes::TempDir dir;
     fakes::Rig rig{ dir.path() };
-    fakes::QueueDispatcher dispatcher;
+    fakes::QueueDispatcher& dispatcher = rig.dispatcher;
     std::optional<std::uintmax_t> freeBytes = std::uintmax_t{ 100 } << 30;
     app::MainServices services = rig.services();
-    services.dispatcher = &dispatcher;
     services.freeSpace = [&](const fs::path&) { return freeBytes; };
     std::ofstream(dir.path() / "bin" / "Config.ini") << "[Main]\nMinFreeMB=500\n";
     app::MainLogic logic{ rig.view, std::move(services) };

@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         ASSERT_TRUE(rig.view.errors.empty());
         rig.view.message.clear();
     }
@@ -46,6 +47,7 @@ TEST_F(CaptureTest, ManualCaptureSavesTodaysPictureAndOpensTheFolder)
 {
     rig.clock.advanceMs(400);
     logic.run([&] { logic.btnCapClick(); });
+    rig.settle(logic);
 
     ASSERT_TRUE(rig.view.errors.empty()) << rig.view.errors[0];
     const fs::path picture = today() / engine::utf8Path("14：05：09.jpg");
@@ -72,6 +74,7 @@ TEST_F(CaptureTest, ExtensionNamesTheFormatWritten)
     for (const auto& [index, magic] : cases) {
         rig.view.setItemIndex(ControlId::cbbPicType, index);
         logic.run([&] { logic.takePicture(rig.clock.now()); });
+        rig.settle(logic);
         const fs::path picture =
             today() / engine::utf8Path("14：05：09" + rig.view.itemText(ControlId::cbbPicType));
         EXPECT_EQ(fileStart(picture, magic.size()), magic) << index;
@@ -82,6 +85,7 @@ TEST_F(CaptureTest, PointerIsLeftOutWhenUnchecked)
 {
     rig.view.setChecked(ControlId::chkIncludeCur, false);
     logic.takePicture(rig.clock.now());
+    rig.settle(logic);
     EXPECT_EQ(rig.cursor.reads, 0);
     EXPECT_FALSE(rig.grabber.pointerAsked);
 }
@@ -90,6 +94,7 @@ TEST_F(CaptureTest, PointerDrawnInByTheSystemIsNotDrawnAgain)
 {
     rig.grabber.drawsPointer = true;
     logic.takePicture(rig.clock.now());
+    rig.settle(logic);
     EXPECT_TRUE(rig.grabber.pointerAsked);
     EXPECT_EQ(rig.cursor.reads, 0);
 }
@@ -125,10 +130,12 @@ TEST(CaptureFailureTest, IsReportedAndLeavesNoPictureNorMessage)
         fakes::Rig rig(dir.path());
         app::MainLogic logic(rig.view, rig.services());
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         c.arrange(logic, dir.path());
         rig.view.message.clear();
         rig.view.errors.clear();
         logic.run([&] { logic.takePicture(rig.clock.now()); });
+        rig.settle(logic);
 
         ASSERT_EQ(rig.view.errors.size(), 1u) << c.what;
         EXPECT_EQ(rig.view.errors[0].rfind(c.errorStart, 0), 0u)
@@ -148,11 +155,14 @@ TEST(CaptureFailureTest, MessageNamesTheFolderWithSingleSeparators)
     fakes::Rig rig(dir.path());
     app::MainLogic logic(rig.view, rig.services());
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     std::ofstream(dir.path() / "blocker") << "x";
     const std::string root = engine::utf8Text(dir.path() / "blocker") + "/";
     logic.applyText(ControlId::edtRootSavePath, root);
+    rig.settle(logic);
     rig.view.errors.clear();
     logic.run([&] { logic.takePicture(rig.clock.now()); });
+    rig.settle(logic);
     ASSERT_EQ(rig.view.errors.size(), 1u);
     EXPECT_EQ(rig.view.errors[0], "创建目录失败:" + root + "2015-12-21/");
 }
@@ -164,6 +174,7 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
     for (int tick = 0; tick < 15; ++tick) {
         rig.clock.advanceMs(tick == 14 ? 1300 : 1000); // the last tick comes late
         rig.intervalTimer.fire();
+        rig.settle(logic);
         shown.push_back(rig.view.countdown);
     }
     EXPECT_EQ(shown.front(), "14");
@@ -174,6 +185,7 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
     for (int tick = 0; tick < 15; ++tick) {
         rig.clock.advanceMs(1000);
         rig.intervalTimer.fire();
+        rig.settle(logic);
     }
     // Exactly 15 s after the first name, though that picture was taken 0.3 s late.
     EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：39.jpg")));
@@ -205,10 +217,12 @@ TEST_F(CaptureTest, PictureAfterAnIntervalChangeIsNamedWhenTaken)
         fakes::Rig caseRig{ caseDir.path() };
         app::MainLogic caseLogic{ caseRig.view, caseRig.services() };
         caseLogic.run([&] { caseLogic.FormCreate(); });
+        caseRig.settle(caseLogic);
         ASSERT_EQ(caseRig.view.countdown, "15") << c.note;
         const auto tick = [&] {
             caseRig.clock.advanceMs(1000);
             caseLogic.run([&] { caseLogic.tmrIntervalTimer(); });
+            caseRig.settle(caseLogic);
         };
         for (int i = 0; i < 15 + c.countedBefore; ++i)
             tick();
@@ -219,12 +233,15 @@ TEST_F(CaptureTest, PictureAfterAnIntervalChangeIsNamedWhenTaken)
         if (c.typed) {
             if (c.emptyFor > 0) {
                 caseLogic.applyText(ControlId::edtInterval, "");
+                caseRig.settle(caseLogic);
                 for (int i = 0; i < c.emptyFor; ++i)
                     tick();
             }
             caseLogic.applyText(ControlId::edtInterval, c.typed);
+            caseRig.settle(caseLogic);
         } else {
             caseLogic.upDownClick(ControlId::udInterval, 1);
+            caseRig.settle(caseLogic);
         }
         std::vector<std::string> names;
         for (int i = 0; i < 100 && names.size() < c.names.size(); ++i) {
@@ -255,6 +272,7 @@ TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
         fakes::Rig caseRig{ caseDir.path() };
         app::MainLogic caseLogic{ caseRig.view, caseRig.services() };
         caseLogic.run([&] { caseLogic.FormCreate(); });
+        caseRig.settle(caseLogic);
         if (c.differentTexts) {
             caseRig.grabber.failing = true;
         } else {
@@ -263,6 +281,7 @@ TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
                                 engine::utf8Text(caseDir.path() / "blocker"));
         }
         caseLogic.applyText(ControlId::edtInterval, "1");
+        caseRig.settle(caseLogic);
         // While the first box is open the timer keeps ticking (a modal loop runs timers).
         int nested = 0;
         caseRig.view.onError = [&] {
@@ -270,10 +289,12 @@ TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
                 ++nested;
                 caseRig.clock.advanceMs(1000);
                 caseRig.intervalTimer.fire();
+                caseRig.settle(caseLogic);
             }
         };
         caseRig.clock.advanceMs(1000);
         caseRig.intervalTimer.fire();
+        caseRig.settle(caseLogic);
         EXPECT_EQ(nested, 3) << c.what;
         ASSERT_EQ(caseRig.view.errors.size(), 1u) << c.what;
         // The newest failure and how many went without a box show on the message line.
@@ -287,6 +308,7 @@ TEST_F(CaptureTest, RepeatedFailureWhileItsBoxIsOpenShowsOneBox)
         caseRig.view.onError = nullptr;
         caseRig.clock.advanceMs(1000);
         caseRig.intervalTimer.fire();
+        caseRig.settle(caseLogic);
         EXPECT_EQ(caseRig.view.errors.size(), 2u) << c.what;
     }
 }
@@ -306,12 +328,16 @@ TEST(CaptureBoxTest, CaptureFailureBoxClosesOnceACaptureSucceeds)
     const auto tick = [](app::MainLogic& logic, fakes::Rig& rig) {
         rig.clock.advanceMs(1000);
         logic.run([&] { logic.tmrIntervalTimer(); });
+        rig.settle(logic);
     };
     const auto failingTick = [tick](app::MainLogic& logic, fakes::Rig& rig) {
         rig.grabber.failing = true;
         tick(logic, rig);
     };
-    const auto hotkey = [](app::MainLogic&, fakes::Rig& rig) { rig.hotkeys.onPressed(4); };
+    const auto hotkey = [](app::MainLogic& logic, fakes::Rig& rig) {
+        rig.hotkeys.onPressed(4);
+        rig.settle(logic);
+    };
     const Case cases[] = {
         { "scheduled failure, scheduled success", failingTick, tick, 1 },
         { "scheduled failure, hotkey success", failingTick, hotkey, 1 },
@@ -325,6 +351,7 @@ TEST(CaptureBoxTest, CaptureFailureBoxClosesOnceACaptureSucceeds)
         { "an emptied interval, then a capture",
           [tick](app::MainLogic& logic, fakes::Rig& rig) {
               logic.applyText(ControlId::edtInterval, "");
+              rig.settle(logic);
               tick(logic, rig);
           },
           hotkey,
@@ -335,7 +362,9 @@ TEST(CaptureBoxTest, CaptureFailureBoxClosesOnceACaptureSucceeds)
         fakes::Rig rig{ dir.path() };
         app::MainLogic logic{ rig.view, rig.services() };
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         logic.applyText(ControlId::edtInterval, "1");
+        rig.settle(logic);
         bool inBox = false;
         rig.view.onError = [&] {
             if (inBox)
@@ -360,39 +389,41 @@ TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
 {
     rig.clock.advanceMs(3000);
     rig.intervalTimer.fire();
+    rig.settle(logic);
     const std::string countdown = rig.view.countdown;
     rig.hotkeys.onPressed(4);
+    rig.settle(logic);
     EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：12.jpg")));
     EXPECT_EQ(rig.view.countdown, countdown);
     EXPECT_EQ(logic.FLastCapTime(), engine::NoTimeSentinel);
     EXPECT_TRUE(rig.view.shown);
 
     rig.hotkeys.onPressed(3);
+    rig.settle(logic);
     EXPECT_FALSE(rig.view.shown);
     rig.hotkeys.onPressed(3);
+    rig.settle(logic);
     EXPECT_TRUE(rig.view.shown);
 }
 
 TEST(BlackCaptureTest, FirstOfARunOfBlackPicturesSaysWhyAndAllAreSaved)
 {
     // Black, black, grey, near black, black: the first of each black run names the likely
-    // cause; every picture is written and no box opens. Written in place and in the background.
+    // cause; every picture is written and no box opens.
     const std::uint8_t shades[] = { 0, 0, 0x80, 8, 0 };
-    for (const bool background : { false, true }) {
+    {
         const fakes::TempDir dir;
         fakes::Rig rig{ dir.path() };
-        fakes::QueueDispatcher dispatcher;
-        app::MainServices services = rig.services();
-        if (background) {
-            services.dispatcher = &dispatcher;
-        }
-        app::MainLogic logic{ rig.view, std::move(services) };
+        fakes::QueueDispatcher& dispatcher = rig.dispatcher;
+        app::MainLogic logic{ rig.view, rig.services() };
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         rig.view.messageLog.clear();
         for (const std::uint8_t shade : shades) {
             rig.grabber.shade = shade;
             rig.clock.advanceMs(1000);
             logic.run([&] { logic.hotkeyCapture(); });
+            rig.settle(logic);
             logic.waitForWrites();
             dispatcher.runPending();
         }
@@ -401,11 +432,11 @@ TEST(BlackCaptureTest, FirstOfARunOfBlackPicturesSaysWhyAndAllAreSaved)
             black + "14:05:10)", " 截屏成功 (时间: 14:05:11)", " 截屏成功 (时间: 14:05:12)",
             black + "14:05:13)", " 截屏成功 (时间: 14:05:14)",
         };
-        EXPECT_EQ(rig.view.messageLog, expected) << "background " << background;
-        EXPECT_TRUE(rig.view.errors.empty()) << "background " << background;
+        EXPECT_EQ(rig.view.messageLog, expected);
+        EXPECT_TRUE(rig.view.errors.empty());
         for (const char* name : { "14：05：10.jpg", "14：05：11.jpg", "14：05：13.jpg" }) {
             EXPECT_TRUE(fs::exists(dir.path() / "Pictures" / "2015-12-21" / engine::utf8Path(name)))
-                << name << " background " << background;
+                << name;
         }
     }
 }
@@ -417,6 +448,7 @@ TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
     fakes::Rig rig{ dir.path() };
     app::MainLogic logic{ rig.view, rig.services() };
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     const std::pair<std::string, fs::path> cases[] = {
         { "shots", dir.path() / "bin" / "shots" },
         { "./a/b", dir.path() / "bin" / "a" / "b" },
@@ -424,10 +456,13 @@ TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
     };
     for (const auto& [root, folder] : cases) {
         logic.applyText(ControlId::edtRootSavePath, root);
+        rig.settle(logic);
         logic.run([&] { logic.takePicture(rig.clock.now()); });
+        rig.settle(logic);
         EXPECT_TRUE(fs::exists(folder / "2015-12-21" / engine::utf8Path("14：05：09.jpg"))) << root;
         rig.view.message.clear();
         logic.btnOpenRootFolderClick();
+        rig.settle(logic);
         EXPECT_TRUE(rig.view.message.empty()) << root;
         EXPECT_EQ(engine::utf8Path(rig.opener.opened.back()).lexically_normal(),
                   folder.lexically_normal())

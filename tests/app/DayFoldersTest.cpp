@@ -28,6 +28,7 @@ protected:
             << settings;
         logic = std::make_unique<app::MainLogic>(rig.view, rig.services());
         logic->run([&] { logic->FormCreate(); });
+        rig.settle(*logic);
     }
     fs::path root() const { return dir.path() / "Pictures"; }
     // `relative` in UTF-8.
@@ -150,6 +151,7 @@ TEST_F(DayFoldersTest, ClockThatLooksWrongDeletesNothing)
         caseRig.clock.advanceMs(std::int64_t{ c.daysAhead } * engine::MillisecondsPerDay);
         app::MainLogic caseLogic{ caseRig.view, caseRig.services() };
         caseLogic.run([&] { caseLogic.FormCreate(); });
+        caseRig.settle(caseLogic);
 
         EXPECT_TRUE(fs::exists(caseRoot / "2015-10-01")) << c.what;
         EXPECT_TRUE(fs::exists(caseRoot / "2015-12-21")) << c.what;
@@ -157,6 +159,7 @@ TEST_F(DayFoldersTest, ClockThatLooksWrongDeletesNothing)
         // Said once, not every hour.
         caseRig.view.messageLog.clear();
         caseLogic.ApplyRetention();
+        caseRig.settle(caseLogic);
         EXPECT_TRUE(caseRig.view.messageLog.empty()) << c.what;
     }
 }
@@ -169,10 +172,12 @@ TEST_F(DayFoldersTest, ClockJumpWhileRunningDeletesNothingUntilItLooksSane)
     start("KeepDays=30\n");
     EXPECT_FALSE(fs::exists(root() / "2015-10-01"));
     logic->run([&] { logic->takePicture(rig.clock.now()); });
+    rig.settle(*logic);
 
     // The clock jumps 400 days ahead: the folder written a moment ago would expire.
     rig.clock.advanceMs(std::int64_t{ 400 } * engine::MillisecondsPerDay);
     logic->ApplyRetention();
+    rig.settle(*logic);
     for (const char* day : { "2015-11-25", "2015-12-20", "2015-12-21" }) {
         EXPECT_TRUE(fs::exists(root() / day)) << day;
     }
@@ -181,15 +186,20 @@ TEST_F(DayFoldersTest, ClockJumpWhileRunningDeletesNothingUntilItLooksSane)
     // An hour on, pictures of the wrong day do not make the clock look right.
     for (int second = 0; second < 3601; ++second) {
         rig.timeTimer.fire();
+        rig.settle(*logic);
     }
     logic->run([&] { logic->takePicture(rig.clock.now()); });
+    rig.settle(*logic);
     logic->ApplyRetention();
+    rig.settle(*logic);
     EXPECT_TRUE(fs::exists(root() / "2015-12-20"));
 
     // Put right: retention works again.
     rig.clock.advanceMs(-std::int64_t{ 400 } * engine::MillisecondsPerDay);
     logic->applyText(ControlId::edtKeepDays, "20");
+    rig.settle(*logic);
     logic->ApplyRetention();
+    rig.settle(*logic);
     EXPECT_FALSE(fs::exists(root() / "2015-11-25"));
     EXPECT_TRUE(fs::exists(root() / "2015-12-20"));
     EXPECT_TRUE(fs::exists(root() / "2015-12-21"));
@@ -240,6 +250,7 @@ TEST_F(DayFoldersTest, ClearingTodayKeepsTheUsersFilesAndLinks)
     put("2015-12-21/raw/IMG_0001.CR2");
     start("");
     logic->run([&] { logic->btnCleanTodayPicClick(); });
+    rig.settle(*logic);
     EXPECT_EQ(tree(),
               (std::vector<std::string>{ "2015-12-21",
                                          "2015-12-21/raw",
@@ -252,6 +263,7 @@ TEST_F(DayFoldersTest, ClearingTodayKeepsTheUsersFilesAndLinks)
     put("elsewhere/14：00：00.jpg");
     if (link(root() / "elsewhere", "2015-12-21")) {
         logic->run([&] { logic->btnCleanTodayPicClick(); });
+        rig.settle(*logic);
         EXPECT_TRUE(fs::is_symlink(root() / "2015-12-21"));
         EXPECT_TRUE(fs::exists(root() / "elsewhere" / engine::utf8Path("14：00：00.jpg")));
         EXPECT_EQ(rig.view.message, "今天目录是链接，其中的截图未删除");

@@ -31,7 +31,9 @@ TEST(FolderToolsTest, TodaysFolderThatIsALinkIsLeftAlone)
     fakes::Rig rig{ dir.path() };
     app::MainLogic logic{ rig.view, rig.services() };
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     logic.run([&] { logic.btnCleanTodayPicClick(); });
+    rig.settle(logic);
 
     EXPECT_TRUE(rig.view.errors.empty()) << rig.view.errors.front();
     EXPECT_EQ(rig.view.message, "今天目录是链接，其中的截图未删除");

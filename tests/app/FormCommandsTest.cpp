@@ -85,11 +85,13 @@ TEST(FormCommands, AClickRunsTheButtonsHandler)
         fakes::Rig rig(dir.path());
         app::MainLogic logic(rig.view, rig.services());
         app::forward(logic, &app::MainLogic::FormCreate);
+        rig.settle(logic);
         c.prepare(rig);
         const int imageBefore = rig.view.controlImage;
         rig.view.message.clear();
 
         app::forward(logic, app::buttonHandler(c.button));
+        rig.settle(logic);
         EXPECT_TRUE(c.happened(rig, imageBefore)) << app::controlDef(c.button).name;
         EXPECT_TRUE(rig.view.errors.empty()) << app::controlDef(c.button).name;
     }

@@ -53,6 +53,7 @@ protected:
 TEST_F(StartupTest, FirstStartWritesBackExactlyTheDifferingKeysInOrder)
 {
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
 
     const std::string root = engine::utf8Text(dir.path() / "Pictures") + "/";
     EXPECT_EQ(rig.configText(), firstStartConfig(root));
@@ -101,6 +102,7 @@ TEST(StartupRefusedKeysTest, FirstStartWritesTheSameKeysWhenTheDesktopRefusesHot
         rig.hotkeys.takenByOthers = c.refused;
         app::MainLogic logic{ rig.view, rig.services() };
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         const std::string root = engine::utf8Text(dir.path() / "Pictures") + "/";
         EXPECT_EQ(rig.configText(), firstStartConfig(root)) << c.refused.size();
         EXPECT_EQ(rig.hotkeys.held.size(), c.held);
@@ -135,6 +137,7 @@ TEST_F(StartupTest, CompleteFileIsAppliedAndLeftByteForByte)
                              "IncludeCur=False\r\n";
     writeConfig(text);
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
 
     EXPECT_TRUE(rig.view.errors.empty());
     EXPECT_EQ(rig.configText(), text);
@@ -161,6 +164,7 @@ TEST_F(StartupTest, BadValueStopsLoadingThereAndIsReported)
 {
     writeConfig("[Main]\nAutoCapture=abc\nInterval=30\n");
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
 
     ASSERT_EQ(rig.view.errors.size(), 1u);
     EXPECT_NE(rig.view.errors[0].find("abc"), std::string::npos);
@@ -223,6 +227,7 @@ TEST_F(StartupTest, BadValueOfAnAddedKeyReadsAsItsDefaultAndLoadingGoesOn)
 TEST_F(StartupTest, ClockShowsDateAndTime)
 {
     logic.tmrTimeTimer();
+    rig.settle(logic);
     EXPECT_EQ(rig.view.clock, "时间: 2015-12-21 14:05:09");
 }
 
@@ -247,6 +252,7 @@ TEST(StartupColorTest, StoredSystemColoursAreTheRunningSystemsAndLoadingGoesOn)
             << "[Main]\nMarkColor=" << c.stored << "\nIncludeCur=False\n";
         app::MainLogic logic{ rig.view, rig.services() };
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         EXPECT_TRUE(rig.view.errors.empty()) << c.stored;
         EXPECT_EQ(logic.markFont().color, c.expected) << c.stored;
         EXPECT_FALSE(rig.view.checked(ControlId::chkIncludeCur)) << c.stored;
@@ -280,6 +286,7 @@ TEST(StartupSettingsProblemTest, NoFileUnderTheSettingsNameIsOneBoxThenTheDefaul
         c.make(config);
         app::MainLogic logic{ rig.view, rig.services() };
         logic.run([&] { logic.FormCreate(); });
+        rig.settle(logic);
         ASSERT_EQ(rig.view.errors.size(), 1u) << rig.view.errors.back();
         EXPECT_EQ(rig.view.errors.front().rfind("读取配置文件失败:" + engine::utf8Text(config), 0),
                   0u)
@@ -305,25 +312,30 @@ TEST(SettingsWriteTest, UnsavedChangesAreSaidUntilAWriteSavesThem)
     fakes::Rig rig{ dir.path() };
     app::MainLogic logic{ rig.view, rig.services() };
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     const std::filesystem::path config = dir.path() / "bin" / "Config.ini";
     std::filesystem::remove(config);
     std::filesystem::create_directory(config);
 
     logic.applyText(ControlId::edtInterval, "20");
+    rig.settle(logic);
     // Why, as the settings file says it (a folder under its name cannot even be read).
     EXPECT_EQ(rig.view.message.rfind("设置 Interval 未保存：读取配置文件失败:", 0), 0u)
         << rig.view.message;
     logic.applyText(ControlId::edtKeepDays, "3");
+    rig.settle(logic);
     EXPECT_EQ(rig.view.message.rfind("设置 Interval、KeepDays 未保存：读取配置文件失败:", 0), 0u)
         << rig.view.message;
     rig.view.setMessage(" 截屏成功");
     for (int tick = 0; tick < 10; ++tick) {
         rig.timeTimer.fire();
+        rig.settle(logic);
     }
     EXPECT_EQ(rig.view.message.rfind("设置 Interval、KeepDays 未保存", 0), 0u);
 
     std::filesystem::remove(config);
     logic.applyText(ControlId::edtPicQuality, "80");
+    rig.settle(logic);
     const std::string saved = rig.configText();
     for (const char* line : { "Interval=20", "KeepDays=3", "PicQuality=80" }) {
         EXPECT_NE(saved.find(line), std::string::npos) << line;
@@ -331,6 +343,7 @@ TEST(SettingsWriteTest, UnsavedChangesAreSaidUntilAWriteSavesThem)
     rig.view.setMessage(" 截屏成功");
     for (int tick = 0; tick < 10; ++tick) {
         rig.timeTimer.fire();
+        rig.settle(logic);
     }
     EXPECT_EQ(rig.view.message, " 截屏成功");
 }

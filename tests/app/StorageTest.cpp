@@ -28,6 +28,7 @@ protected:
         services.freeSpace = [this](const fs::path&) { return freeBytes; };
         logic = std::make_unique<app::MainLogic>(rig.view, std::move(services));
         logic->run([&] { logic->FormCreate(); });
+        rig.settle(*logic);
     }
     fs::path root() const { return dir.path() / "shots"; }
     fs::path picture(const std::string& time) const
@@ -80,20 +81,30 @@ TEST_F(StorageTest, LowSpaceSkipsScheduledAndHotkeyCapturesUntilSpaceReturns)
     start("Interval=1\nMinFreeMB=500\n");
     rig.clock.advanceMs(1000);
     rig.intervalTimer.fire();
+    rig.settle(*logic);
     rig.hotkeys.onPressed(4);
+    rig.settle(*logic);
     EXPECT_FALSE(fs::exists(root() / "2015-12-21"));
     EXPECT_TRUE(rig.view.errors.empty());
     EXPECT_EQ(rig.view.message, " 磁盘剩余空间不足 (剩余 300 MB，低于 500 MB)，已跳过截屏");
 
     freeBytes = std::uintmax_t{ 600 } << 20;
+    // The disk is asked again every five seconds, off the window's thread.
+    for (int second = 0; second < 5; ++second) {
+        rig.timeTimer.fire();
+    }
+    rig.settle(*logic);
     rig.clock.advanceMs(1000);
     rig.intervalTimer.fire();
+    rig.settle(*logic);
     EXPECT_TRUE(fs::exists(picture("14：05：11")));
     // 0 turns the guard off.
     freeBytes = 0;
     logic->applyText(ControlId::edtMinFreeMB, "0");
+    rig.settle(*logic);
     rig.clock.advanceMs(1000);
     rig.intervalTimer.fire();
+    rig.settle(*logic);
     EXPECT_TRUE(fs::exists(picture("14：05：12")));
 }
 
@@ -120,6 +131,7 @@ TEST_F(StorageTest, UnchangedScreenIsNotSavedByTheScheduleButAnyChangeIs)
         step.change();
         rig.clock.advanceMs(1000);
         rig.intervalTimer.fire();
+        rig.settle(*logic);
         EXPECT_EQ(fs::exists(picture("14：05：" + std::to_string(second))), step.saved)
             << step.what;
         if (!step.saved) {
@@ -129,9 +141,11 @@ TEST_F(StorageTest, UnchangedScreenIsNotSavedByTheScheduleButAnyChangeIs)
     }
     // What the user asks for is saved, unchanged or not: the button and the capture hotkey.
     logic->run([&] { logic->takePicture(rig.clock.now()); });
+    rig.settle(*logic);
     EXPECT_TRUE(fs::exists(picture("14：05：15")));
     rig.clock.advanceMs(1000);
     rig.hotkeys.onPressed(4);
+    rig.settle(*logic);
     EXPECT_TRUE(fs::exists(picture("14：05：16")));
     EXPECT_TRUE(rig.view.errors.empty());
 }
@@ -144,6 +158,7 @@ TEST_F(StorageTest, RootPageShowsTodaysTotalsAndFreeSpace)
     EXPECT_EQ(rig.view.texts[ControlId::lblDiskUse],
               "今天: 1 张截图，共 2.0 KB；磁盘剩余 100.0 GB");
     logic->run([&] { logic->takePicture(rig.clock.now()); });
+    rig.settle(*logic);
     const auto size = fs::file_size(picture("14：05：09"));
     EXPECT_EQ(rig.view.texts[ControlId::lblDiskUse].rfind("今天: 2 张截图，共 ", 0), 0u);
     EXPECT_NE(rig.view.texts[ControlId::lblDiskUse].find(std::to_string((2048 + size) / 1024)),

@@ -154,10 +154,18 @@ app::MainServices Rig::services(platform::ScreenGrabber& screen,
              clearMemoryTimer,
              settings,
              systemColors,
+             useDispatcher ? *useDispatcher : dispatcher,
              engine::FormatSettings{},
              folder / "bin" / "dravin",
              engine::utf8Text(folder / "Pictures") + separator,
              separator };
+}
+
+void Rig::settle(app::MainLogic& logic)
+{
+    do {
+        logic.waitForBackground();
+    } while (dispatcher.runPending() > 0);
 }
 
 std::string Rig::configText() const

@@ -170,6 +170,9 @@ class FakeAutostart : public platform::Autostart
 public:
     bool enable(const std::filesystem::path& executable) override
     {
+        if (storeMissing) {
+            return false;
+        }
         entry = executable;
         return true;
     }
@@ -180,6 +183,8 @@ public:
         return had;
     }
     std::optional<std::filesystem::path> entry;
+    // The place entries go cannot be opened.
+    bool storeMissing = false;
 };
 
 class FakeTrimmer : public platform::MemoryTrimmer
@@ -292,6 +297,9 @@ struct Rig
                                platform::TextPainter& text,
                                char separator = '/');
     std::string configText() const;
+    // Lets the background work asked so far end and runs what it posts back, until nothing
+    // more comes: what the program shows once its background work is done.
+    void settle(app::MainLogic& logic);
 
     std::filesystem::path folder;
     support::IniHelper settings;
@@ -308,6 +316,10 @@ struct Rig
     FakeTimer intervalTimer;
     FakeTimer timeTimer;
     FakeTimer clearMemoryTimer;
+    // What other threads hand back to the window's thread waits here until the test runs it.
+    QueueDispatcher dispatcher;
+    // The dispatcher the services name: the queue above unless set (benchmarks).
+    platform::UiDispatcher* useDispatcher = nullptr;
 };
 
 } // namespace fakes

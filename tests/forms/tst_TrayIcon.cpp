@@ -7,6 +7,7 @@
 #include "platform/NullServices.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
+#include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
 #include "support/IniHelper.h"
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,6 +89,7 @@ private:
     platform::QtTimer m_interval;
     platform::QtTimer m_time;
     platform::QtTimer m_trim;
+    platform::QtDispatcher m_dispatcher;
     std::unique_ptr<forms::TfrmMain> m_form;
     std::unique_ptr<forms::TrayIcon> m_tray;
     std::optional<std::uintmax_t> m_freeBytes;
@@ -119,6 +122,7 @@ void TestTrayIcon::init()
                                 m_trim,
                                 *m_settings,
                                 m_colors,
+                                m_dispatcher,
                                 {},
                                 root + "/bin/dravin",
                                 root + "/Pictures/",
@@ -266,7 +270,7 @@ void TestTrayIcon::captureAndTodayFolderDoWhatTheirButtonsDo()
     QTRY_COMPARE(m_opener.opened.size(), std::size_t{ 2 });
     QTest::mouseClick(qobject_cast<QPushButton*>(m_form->control(ControlId::btnOpenTodayFolder)),
                       Qt::LeftButton);
-    QCOMPARE(m_opener.opened.size(), std::size_t{ 3 });
+    QTRY_COMPARE(m_opener.opened.size(), std::size_t{ 3 });
     QCOMPARE(m_opener.opened[1], m_opener.opened[2]);
 
     // Without today's folder both say so on the message line and open nothing.
@@ -361,7 +365,17 @@ void TestTrayIcon::lowSpaceShowsAWarningUntilSpaceIsBack()
 {
     app::MainLogic& logic = m_form->logic();
     logic.applyText(ControlId::edtMinFreeMB, "500");
+    // The disk is asked again every five seconds, off the window's thread; captures go by
+    // what it said last.
+    const auto diskAnswers = [&](const QString& free) {
+        for (int second = 0; second < 5; ++second) {
+            logic.run([&] { logic.tmrTimeTimer(); });
+        }
+        QTRY_VERIFY(
+            qobject_cast<QLabel*>(m_form->control(ControlId::lblDiskUse))->text().endsWith(free));
+    };
     m_freeBytes = std::uintmax_t{ 100 } << 20;
+    diskAnswers(QStringLiteral("磁盘剩余 100.0 MB"));
     logic.run([&] { logic.hotkeyCapture(); });
     m_tray->refresh();
     const QImage warning = pictureOf(forms::TrayIcon::stateIcon(true, true));
@@ -372,6 +386,7 @@ void TestTrayIcon::lowSpaceShowsAWarningUntilSpaceIsBack()
              qPrintable(m_tray->icon().toolTip()));
 
     m_freeBytes = std::uintmax_t{ 100 } << 30;
+    diskAnswers(QStringLiteral("磁盘剩余 100.0 GB"));
     logic.run([&] { logic.hotkeyCapture(); });
     m_tray->refresh();
     QCOMPARE(pictureOf(m_tray->icon().icon()), pictureOf(forms::TrayIcon::stateIcon(true)));

@@ -196,7 +196,13 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
             if (auto failure = dropPrivileges(); !failure.empty())
                 return failure;
             std::vector<std::string> told;
-            m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+            bool toldAsUnreadable = true;
+            m_ini.setProblemHandler(
+                [&](support::IniHelper::Problem problem, const std::string& message) {
+                    told.push_back(message);
+                    toldAsUnreadable =
+                        toldAsUnreadable && problem == support::IniHelper::Problem::Unreadable;
+                });
             const std::string text = m_ini.ReadIniString("Main", "Interval", "15");
             const int number = m_ini.ReadIniInt("Main", "MarkSize", 18);
             const std::string flag = m_ini.ReadIniString("Main", "AutoCapture", "True");
@@ -210,6 +216,8 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
             if (told != std::vector<std::string>{ expected })
                 return "told: " + (told.empty() ? "nothing" : told.front()) + " (" +
                        std::to_string(told.size()) + " messages)";
+            if (!toldAsUnreadable)
+                return "a read's problem not told as the file being unreadable";
             // Nothing is written over it, and that is not told again.
             if (m_ini.WriteIniString("Main", "Interval", "15") || told.size() != 1)
                 return "written over, or told twice";
@@ -220,7 +228,8 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
     // Told again when it comes back after a read that worked.
     fs::remove_all(beside());
     std::vector<std::string> told;
-    m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+    m_ini.setProblemHandler(
+        [&](support::IniHelper::Problem, const std::string& message) { told.push_back(message); });
     fs::create_directories(beside());
     m_ini.ReadIniString("Main", "Interval", "15");
     fs::remove(beside());
@@ -240,7 +249,9 @@ TEST_F(IniHelperTest, NoFileBesideReadOnlyExecutableGivesAFreshUserCopy)
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
         std::vector<std::string> told;
-        m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+        m_ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
+            told.push_back(message);
+        });
         if (m_ini.ReadIniString("Main", "Interval", "15") != "15")
             return "not read as absent";
         if (!m_ini.WriteIniString("Main", "Interval", "15"))
@@ -267,7 +278,9 @@ TEST_F(IniHelperTest, ReadOnlyFileIsNotReplacedAndTheFailureIsTold)
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
         std::vector<std::string> told;
-        m_ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+        m_ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
+            told.push_back(message);
+        });
         if (m_ini.WriteIniString("Main", "Interval", "20") ||
             m_ini.WriteIniInt("Main", "Interval", 30))
             return "write reported success";
@@ -292,7 +305,9 @@ TEST_F(IniHelperTest, FileBesideExecutableIsReadWithoutAnyUserFolder)
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
         std::vector<std::string> told;
-        ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+        ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
+            told.push_back(message);
+        });
         if (ini.ReadIniString("Main", "Interval", "15") != "30" ||
             ini.ReadIniInt("Main", "PicType", 0) != 2 ||
             ini.ReadIniString("Main", "AutoCapture", "True") != "True")
@@ -359,7 +374,8 @@ TEST_F(IniHelperTest, FailedWriteLeavesOldFileIntact)
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
         std::string told;
-        m_ini.setProblemHandler([&](const std::string& message) { told += message; });
+        m_ini.setProblemHandler(
+            [&](support::IniHelper::Problem, const std::string& message) { told += message; });
         if (m_ini.WriteIniString("Main", "A", std::string(200, 'x')))
             return "write reported success";
         if (told != "保存文件失败:" + beside().string() + " (write: File too large)")
@@ -417,7 +433,9 @@ TEST_F(IniHelperTest, InstalledExecutableKeepsNoSettingsBesideItself)
                            [&] { return c.configFolder ? platform::userConfigDir() : fs::path(); },
                            [this](const fs::path& exe) { return exe == m_exe; } };
             std::vector<std::string> told;
-            ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+            ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
+                told.push_back(message);
+            });
             ini.removeStaleTemporaries();
             if (ini.ConfigFilePath() != (c.configFolder ? userCopy() : fs::path()))
                 return "writes would go to " + ini.ConfigFilePath().string();

@@ -238,7 +238,8 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     const std::string configText = engine::utf8Text(config);
     support::IniHelper ini([&] { return dir.path() / "dravin.exe"; }, [] { return fs::path(); });
     std::vector<std::string> told;
-    ini.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+    ini.setProblemHandler(
+        [&](support::IniHelper::Problem, const std::string& message) { told.push_back(message); });
 
     // A folder under the name is no file: told once, then read as absent.
     fs::create_directory(config);
@@ -264,7 +265,8 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     fs::create_directory(probe);
     support::IniHelper fresh([&] { return dir.path() / "dravin.exe"; }, [] { return fs::path(); });
     told.clear();
-    fresh.setProblemHandler([&](const std::string& message) { told.push_back(message); });
+    fresh.setProblemHandler(
+        [&](support::IniHelper::Problem, const std::string& message) { told.push_back(message); });
     EXPECT_EQ(fresh.ReadIniString("Main", "Interval", "15"), "30");
     EXPECT_TRUE(told.empty());
     EXPECT_FALSE(fresh.WriteIniString("Main", "Interval", "20"));

@@ -43,6 +43,7 @@ TEST(LeftoversTest, StartRecoversPicturesOfEarlierDaysAndRemovesSettingsTemporar
 
     app::MainLogic logic{ rig.view, rig.services() };
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
 
     EXPECT_TRUE(fs::exists(earlier / engine::utf8Path("14：00：00.jpg")));
     EXPECT_FALSE(fs::exists(earlier / engine::utf8Path(".14：00：00.jpg.Ab12Cd")));
@@ -59,7 +60,9 @@ TEST(LeftoversTest, StartRecoversPicturesOfEarlierDaysAndRemovesSettingsTemporar
     fakes::Rig rig{ dirPath };
     app::MainLogic logic{ rig.view, rig.services() };
     logic.run([&] { logic.FormCreate(); });
+    rig.settle(logic);
     logic.run([&] { logic.btnCleanTodayPicClick(); });
+    rig.settle(logic);
     int hidden = 0;
     for (const auto& entry : fs::directory_iterator(today.parent_path()))
         hidden += engine::utf8Text(entry.path().filename()).front() == '.';

@@ -7,6 +7,7 @@
 #include "forms/win32/ufrmMain.h"
 #include "platform/win/DpiAwareness.h"
 #include "platform/win/WideText.h"
+#include "platform/win/WinDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +122,18 @@ protected:
         ASSERT_TRUE(rig.view.errors.empty());
     }
 
+    // What the program's threads hand back runs from the window's messages, as in the program.
+    static app::MainServices withDispatcher(fakes::Rig& rig, platform::UiDispatcher& dispatcher)
+    {
+        rig.useDispatcher = &dispatcher;
+        return rig.services();
+    }
+
     fakes::TempDir dir;
     fakes::Rig rig{ dir.path() };
+    platform::WinDispatcher dispatcher;
     TfrmBigImg viewer;
-    TfrmMain form{ rig.services() };
+    TfrmMain form{ withDispatcher(rig, dispatcher) };
 };
 
 } // namespace

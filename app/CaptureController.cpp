@@ -1,0 +1,187 @@
+#include "CaptureController.h"
+
+#include "engine/DateTimeFormat.h"
+#include "engine/TextValues.h"
+
+#include <optional>
+#include <utility>
+
+namespace app {
+
+CaptureController::CaptureController(MainView& view,
+                                     MainServices& services,
+                                     MainState& state,
+                                     ErrorBox& box,
+                                     DiskTotals& totals,
+                                     const OffThread& offThread,
+                                     BackgroundQueue& writer,
+                                     Hooks hooks)
+    : m_view(view)
+    , m_services(services)
+    , m_state(state)
+    , m_box(box)
+    , m_totals(totals)
+    , m_offThread(offThread)
+    , m_writer(writer)
+    , m_hooks(std::move(hooks))
+{}
+
+CaptureRequest CaptureController::request()
+{
+    CaptureRequest request;
+    request.pictureTime = m_state.FPicTime;
+    request.extension = m_view.itemText(ControlId::cbbPicType);
+    request.includeCursor = m_view.checked(ControlId::chkIncludeCur);
+    request.skipUnchanged = m_view.checked(ControlId::chkSkipUnchanged);
+    switch (m_view.itemIndex(ControlId::cbbCaptureScreens)) {
+        case 1:
+            request.screen = { platform::ScreenSelection::Kind::Named,
+                               engine::trim(m_view.text(ControlId::edtCaptureMonitor)) };
+            break;
+        case 2:
+            request.screen.kind = platform::ScreenSelection::Kind::All;
+            break;
+        default:
+            break;
+    }
+
+    const platform::TextExtent extent = m_hooks.composeMark();
+    request.markText = m_state.FMarkText;
+    request.markFont = m_state.markFont;
+    request.markPosition = m_view.itemText(ControlId::cbMarkPosition);
+    request.markHorOffset = engine::strToInt(m_view.text(ControlId::edtMarkHorPix));
+    request.markVerOffset = engine::strToInt(m_view.text(ControlId::edtMarkVerPix));
+    m_view.setPreviewScrollRange(extent.width + 1);
+
+    m_hooks.buildTodayPath();
+    request.folder = m_state.FPicPath;
+    request.quality = engine::strToInt(m_view.text(ControlId::edtPicQuality));
+    return request;
+}
+
+void CaptureController::capture(CaptureKind kind, CaptureDone done)
+{
+    const bool scheduled = kind == CaptureKind::Scheduled;
+    const auto finish = [&done](const std::string& failure) {
+        if (done) {
+            done(failure);
+        }
+    };
+    if (kind != CaptureKind::Manual && !m_totals.enoughFreeSpace()) {
+        finish(engine::trim(m_totals.lowSpaceWarning()));
+        return;
+    }
+    if (!m_pipeline) {
+        m_pipeline = std::make_unique<CapturePipeline>(
+            m_services.grabber, m_services.cursor, m_services.painter);
+    }
+    CaptureRequest asked = request();
+    asked.requested = !scheduled;
+
+    CapturePipeline::Prepared prepared;
+    try {
+        prepared = m_pipeline->prepare(asked);
+    } catch (const std::exception& e) {
+        finish(e.what());
+        throw;
+    }
+    if (prepared.writerBusy) {
+        // The disk has not finished the last two pictures (a share that stopped answering):
+        // this one is skipped, said once for a run of them, and the schedule goes on.
+        if (!m_writerBusyReported) {
+            m_writerBusyReported = true;
+            m_view.setMessage(" 上一张截图仍在写入，已跳过截屏 (时间: " +
+                              engine::formatDateTime(m_services.format.longTimeFormat,
+                                                     m_services.clock.now(),
+                                                     m_services.format) +
+                              ")");
+        }
+        finish("上一张截图仍在写入，未截屏");
+        return;
+    }
+    m_state.FMarkLeft = prepared.mark.left;
+    m_state.FMarkTop = prepared.mark.top;
+
+    struct Outcome
+    {
+        std::optional<CapturePipeline::Result> result;
+        std::string failure;
+        std::optional<std::uintmax_t> free;
+    };
+    m_offThread.run(
+        m_writer,
+        [this, &pipeline = *m_pipeline, prepared, asked] {
+            Outcome outcome;
+            try {
+                outcome.result = pipeline.write(prepared, asked);
+            } catch (const std::exception& e) {
+                outcome.failure = e.what();
+            }
+            // Asked here, where waiting on the disk costs nothing but this thread.
+            outcome.free = m_totals.freeSpaceAt(asked.folder);
+            return outcome;
+        },
+        [this, scheduled, done = std::move(done)](const Outcome& outcome) {
+            m_totals.freeSpaceTold(outcome.free);
+            m_writerBusyReported = false;
+            if (!outcome.result) {
+                // As when the grab fails inside the tick: the schedule tries again a second
+                // later, and the failure is reported.
+                if (scheduled) {
+                    m_hooks.scheduledWriteFailed();
+                }
+                // Answered before the box, which waits for the user.
+                if (done) {
+                    done(outcome.failure);
+                }
+                m_box.reportCapture(outcome.failure);
+                return;
+            }
+            try {
+                written(*outcome.result);
+            } catch (const std::exception& e) {
+                m_box.report(e.what());
+            }
+            if (done) {
+                try {
+                    done({});
+                } catch (const std::exception& e) {
+                    m_box.report(e.what());
+                }
+            }
+        });
+}
+
+void CaptureController::written(const CapturePipeline::Result& result)
+{
+    m_box.captureSucceeded();
+    const std::string time = engine::formatDateTime(
+        m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
+    if (result.skipped) {
+        m_view.setMessage(" 画面无变化，未保存 (时间: " + time + ")");
+        return;
+    }
+    m_state.FMarkLeft = result.mark.left;
+    m_state.FMarkTop = result.mark.top;
+    m_state.FPicPath = result.path;
+
+    // A black picture is saved like any other, but the first of a run of them says why it
+    // may be black instead of claiming success.
+    if (result.black && !m_blackReported) {
+        m_view.setMessage("截屏内容全黑：" + m_services.grabber.blackFrameCause() +
+                          " (时间: " + time + ")");
+    } else {
+        m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+    }
+    m_blackReported = result.black;
+    m_hooks.written(result.path.substr(0, result.path.rfind(m_services.separator) + 1),
+                    result.bytes);
+}
+
+void CaptureController::finish()
+{
+    m_writer.waitIdle();
+    m_pipeline.reset();
+}
+
+} // namespace app

@@ -1,0 +1,169 @@
+#include "DiskTotals.h"
+
+#include "engine/TextValues.h"
+#include "engine/Utf8Path.h"
+
+#include <cstdio>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace app {
+namespace {
+
+constexpr std::uintmax_t MB = 1024 * 1024;
+
+std::string sizeText(std::uintmax_t bytes)
+{
+    const char* units[] = { "B", "KB", "MB", "GB", "TB" };
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+    return text;
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(engine::utf8Path(path), ec);
+}
+
+} // namespace
+
+DiskTotals::DiskTotals(MainView& view, const OffThread& offThread, FreeSpaceProbe probe)
+    : m_view(view)
+    , m_offThread(offThread)
+    , m_probe(std::move(probe))
+{}
+
+std::optional<std::uintmax_t> DiskTotals::freeSpaceAt(const std::string& folder) const
+{
+    // The folder itself may not exist yet: its nearest existing parent is on the same disk.
+    std::filesystem::path path = engine::utf8Path(folder);
+    std::error_code ec;
+    while (!path.empty() && !std::filesystem::exists(path, ec)) {
+        const std::filesystem::path parent = path.parent_path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    if (path.empty()) {
+        path = ".";
+    }
+    if (m_probe) {
+        return m_probe(path);
+    }
+    const std::filesystem::space_info info = std::filesystem::space(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return info.available;
+}
+
+void DiskTotals::refreshFreeSpace(const std::string& root)
+{
+    // One question at a time: on a disk that stopped answering, the one asked waits and no
+    // more pile up behind it.
+    if (m_freeSpaceAsked) {
+        return;
+    }
+    m_freeSpaceAsked = true;
+    m_offThread.run(
+        m_prober,
+        [this, root] { return freeSpaceAt(root); },
+        [this](std::optional<std::uintmax_t> free) {
+            m_freeSpaceAsked = false;
+            m_freeSpace = free;
+            show();
+            // Space that came back ends the warning without waiting for a capture.
+            if (!belowLimit(free)) {
+                m_lowSpaceText.clear();
+            }
+        });
+}
+
+bool DiskTotals::belowLimit(std::optional<std::uintmax_t> free) const
+{
+    const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
+    return limit && *limit > 0 && free && *free < static_cast<std::uintmax_t>(*limit) * MB;
+}
+
+bool DiskTotals::enoughFreeSpace()
+{
+    if (!belowLimit(m_freeSpace)) {
+        m_lowSpaceText.clear();
+        return true;
+    }
+    const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
+    // A skipped capture is no failure: no box, and the next one tries again by itself.
+    m_lowSpaceText = " 磁盘剩余空间不足 (剩余 " + std::to_string(*m_freeSpace / MB) + " MB，低于 " +
+                     std::to_string(*limit) + " MB)，已跳过截屏";
+    m_view.setMessage(m_lowSpaceText);
+    return false;
+}
+
+void DiskTotals::show()
+{
+    std::string text = "今天: " + std::to_string(m_count) + " 张截图，共 " + sizeText(m_bytes);
+    if (m_freeSpace) {
+        text += "；磁盘剩余 " + sizeText(*m_freeSpace);
+    }
+    m_view.setText(ControlId::lblDiskUse, text);
+}
+
+void DiskTotals::countPictures(const std::string& folder, BackgroundQueue& writer)
+{
+    m_usageFolder = folder;
+    m_offThread.run(
+        writer,
+        [folder] {
+            std::pair<std::uintmax_t, std::uintmax_t> totals{ 0, 0 };
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(engine::utf8Path(folder), ec), end;
+                 !ec && it != end;
+                 it.increment(ec)) {
+                const std::string name = engine::utf8Text(it->path().filename());
+                std::error_code sizeError;
+                if (!name.empty() && name.front() != '.' && it->is_regular_file(sizeError)) {
+                    ++totals.first;
+                    totals.second += it->file_size(sizeError);
+                }
+            }
+            return totals;
+        },
+        [this, folder](std::pair<std::uintmax_t, std::uintmax_t> totals) {
+            // Pictures written before the count are in it; those after it add themselves.
+            if (m_usageFolder == folder) {
+                m_count = totals.first;
+                m_bytes = totals.second;
+                show();
+            }
+        });
+}
+
+bool DiskTotals::addPicture(const std::string& folder, std::uintmax_t bytes)
+{
+    if (folder != m_usageFolder) {
+        return false;
+    }
+    ++m_count;
+    m_bytes += bytes;
+    show();
+    return true;
+}
+
+void DiskTotals::whenFolder(const std::string& path, std::function<void(bool there)> then)
+{
+    m_offThread.run(
+        m_prober,
+        [path] { return isFolder(path); },
+        [then = std::move(then)](bool there) { then(there); });
+}
+
+} // namespace app
