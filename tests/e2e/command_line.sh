@@ -8,7 +8,7 @@ exe=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../lib/checks.bash"
 
 mkdir -p "$work/bin" "$work/home"
 cp "$exe" "$work/bin/dravin"

@@ -4,6 +4,7 @@
 # an unchanged screen is not saved again, and a disk below the limit takes no pictures.
 set -euo pipefail
 exe=$1
+source "$(dirname "$0")/../lib/checks.bash"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -14,7 +15,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$work/bin" "$work/home" "$work/shots" "$work/elsewhere"
 cp "$exe" "$work/bin/dravin"
@@ -43,13 +43,11 @@ else
 fi
 trap 'unmount; cleanup' EXIT
 
+shown() { xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; }
 start() {
     "$work/bin/dravin" >"$work/log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 100); do
-        xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
+    within 10 shown && return 0
     cat "$work/log" >&2
     fail "the program did not start"
 }
@@ -71,8 +69,7 @@ HotKeyShow=3
 HotKeyCapture=4
 INI
 start
-for _ in $(seq 1 50); do [ ! -e "$work/shots/$old" ] && break; sleep 0.1; done
-[ ! -e "$work/shots/$old" ] || fail "the day folder older than two days is still there"
+within 5 test ! -e "$work/shots/$old" || fail "the day folder older than two days is still there"
 [ -e "$work/shots/$kept/10：00：00.jpg" ] || fail "yesterday's folder was deleted"
 [ -e "$work/shots/notes" ] || fail "a folder that is no day folder was deleted"
 [ -e "$work/shots/$photos/IMG_0001.JPG" ] || fail "the user's photo in an expired folder was deleted"

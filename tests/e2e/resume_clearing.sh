@@ -5,6 +5,7 @@
 # file is back in today's folder.
 set -euo pipefail
 exe=$1
+source "$(dirname "$0")/../lib/checks.bash"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -15,7 +16,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$work/bin" "$work/home" "$work/shots"
 cp "$exe" "$work/bin/dravin"
@@ -35,12 +35,10 @@ echo "mine" >"$aside/notes.txt"
 printf '[Main]\nRootSavePath=%s/shots/\nAutoCapture=False\n' "$work" >"$work/bin/Config.ini"
 
 left() { find "$aside" -name '*.jpg' 2>/dev/null | wc -l; }
+begun() { [ "$(left)" -lt 60000 ]; }
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-    [ "$(left)" -lt 60000 ] && break
-    sleep 0.05
-done
+within --every 0.05 15 begun || true
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
@@ -50,11 +48,7 @@ echo "killed with $midway of 60000 pictures left"
 
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do
-    [ ! -e "$aside" ] && break
-    sleep 0.1
-done
-[ ! -e "$aside" ] || fail "the folder aside is still there ($(left) pictures)"
+within 60 test ! -e "$aside" || fail "the folder aside is still there ($(left) pictures)"
 hidden=$(find "$work/shots" -mindepth 1 -maxdepth 1 -name '.*' | wc -l)
 [ "$hidden" = 0 ] || fail "something is still hidden: $(ls -a "$work/shots")"
 [ "$(cat "$work/shots/$today/notes.txt")" = mine ] || fail "the user's file is not back in today's folder"

@@ -5,7 +5,9 @@
 set -euo pipefail
 exe=$1
 host=${DRAVIN_SNI_HOST:?DRAVIN_SNI_HOST names the StatusNotifier host}
+source "$(dirname "$0")/../lib/checks.bash"
 work=$(mktemp -d)
+fail_logs=("$work/log")
 pid=""
 host_pid=""
 bus_pid=""
@@ -19,18 +21,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/log" ] && cat "$work/log" >&2
-    exit 1
-}
-within() {
-    for _ in $(seq 1 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 mkdir -p "$work/bin" "$work/home"
 cp "$exe" "$work/bin/dravin"
@@ -45,11 +35,11 @@ bus_pid=$(cat "$work/bus.pid")
 
 "$host" >"$work/host" 2>&1 &
 host_pid=$!
-within grep -q '^ready$' "$work/host" || fail "the host did not start: $(cat "$work/host")"
+within 5 grep -q '^ready$' "$work/host" || fail "the host did not start: $(cat "$work/host")"
 
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-within grep -q '^item ' "$work/host" || fail "no item registered with the host"
+within 5 grep -q '^item ' "$work/host" || fail "no item registered with the host"
 read -r _ service path < <(grep '^item ' "$work/host" | head -1)
 
 # The exported menu holds the five entries.
@@ -64,16 +54,16 @@ for label in 显示/隐藏主界面 手动截屏 开始/停止定时截屏 打�
 done
 
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-within eval '[ "$(windows)" -ge 1 ]' || fail "the window did not show"
+within 5 eval '[ "$(windows)" -ge 1 ]' || fail "the window did not show"
 sleep 0.5
 before=$(windows)
 gdbus call --session --dest "$service" --object-path "$path" \
     --method org.kde.StatusNotifierItem.ContextMenu 600 400 >/dev/null
-within eval '[ "$(windows)" -gt "$before" ]' || fail "ContextMenu opened no menu"
+within 5 eval '[ "$(windows)" -gt "$before" ]' || fail "ContextMenu opened no menu"
 sleep 0.2
 # 开始/停止定时截屏, the third entry, stops the schedule.
 xdotool key --repeat 3 Down
 xdotool key Return
-within grep -q '^AutoCapture=False$' "$ini" || fail "the menu's entry did not stop the schedule"
-within eval '[ "$(windows)" -le "$before" ]' || fail "the menu did not close"
+within 5 grep -q '^AutoCapture=False$' "$ini" || fail "the menu's entry did not stop the schedule"
+within 5 eval '[ "$(windows)" -le "$before" ]' || fail "the menu did not close"
 echo "PASS"
