@@ -4,20 +4,7 @@
 set -euo pipefail
 exe=$1
 source "$(dirname "$0")/../lib/checks.bash"
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+scratch_program "$exe"
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 today=$(date +%F)

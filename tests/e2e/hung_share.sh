@@ -12,15 +12,13 @@ if [ "$(id -u)" != 0 ] || [ ! -e /dev/fuse ] || ! /usr/bin/python3 -c 'import fu
     echo "SKIP: a FUSE mount needs root, /dev/fuse and python3-fusepy"
     exit 0
 fi
-work=$(mktemp -d)
-pid=""
+scratch_program "$exe"
 fs=""
+# The share answers again before the program is killed, which it is while it may still wait on
+# the share; then the share goes.
 cleanup() {
     rm -f "$work/hang"
-    if [ -n "$pid" ]; then
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    end_program KILL
     umount -l "$work/share" 2>/dev/null || true
     if [ -n "$fs" ]; then
         kill "$fs" 2>/dev/null || true
@@ -41,9 +39,7 @@ fail_details() {
     cat "$work/fs.log" >&2 2>/dev/null || true
 }
 
-mkdir -p "$work/bin" "$work/home" "$work/backing/shots" "$work/share"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$work/backing/shots" "$work/share"
 /usr/bin/python3 "$(dirname "$0")/hangfs.py" "$work/backing" "$work/share" "$work/hang" \
     >"$work/fs.log" 2>&1 &
 fs=$!

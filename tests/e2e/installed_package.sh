@@ -19,10 +19,7 @@ work=$(mktemp -d)
 chmod 755 "$work"
 pid=""
 cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    end_program
     stop_tray_host
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"

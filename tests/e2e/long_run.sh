@@ -5,20 +5,8 @@
 set -euo pipefail
 exe=$1
 source "$(dirname "$0")/../lib/checks.bash"
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/bin" "$work/home" "$work/shots" "$work/elsewhere"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+scratch_program "$exe"
+mkdir -p "$work/shots" "$work/elsewhere"
 ini="$work/bin/Config.ini"
 today=$(date +%F)
 old=$(date -d '-10 days' +%F)
@@ -35,13 +23,11 @@ ln -s "$work/elsewhere" "$work/shots/$linked"
 mkdir -p "$work/shots/$mounted"
 if [ "$(id -u)" = 0 ] && mount -t tmpfs dravin-test "$work/shots/$mounted" 2>/dev/null; then
     touch "$work/shots/$mounted/10：00：00.jpg"
-    unmount() { umount "$work/shots/$mounted" 2>/dev/null || true; }
+    cleanup_also() { umount "$work/shots/$mounted" 2>/dev/null || true; }
 else
     rmdir "$work/shots/$mounted"
     mounted=""
-    unmount() { :; }
 fi
-trap 'unmount; cleanup' EXIT
 
 shown() { xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; }
 start() {

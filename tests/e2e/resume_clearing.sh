@@ -6,20 +6,9 @@
 set -euo pipefail
 exe=$1
 source "$(dirname "$0")/../lib/checks.bash"
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/bin" "$work/home" "$work/shots"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+scratch_program "$exe"
+end_signal=KILL
+mkdir -p "$work/shots"
 today=$(date +%F)
 aside="$work/shots/.$today.deleting-4242"
 mkdir -p "$aside"

@@ -6,22 +6,9 @@ set -euo pipefail
 exe=$1
 source "$(dirname "$0")/../lib/checks.bash"
 source "$(dirname "$0")/tray_host.bash"
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    stop_tray_host
-    rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_program "$exe"
+cleanup_also() { stop_tray_host; }
 fail_logs=("$work/log")
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 today=$(date +%F)

@@ -6,25 +6,18 @@ set -euo pipefail
 exe=$1
 host=${DRAVIN_SNI_HOST:?DRAVIN_SNI_HOST names the StatusNotifier host}
 source "$(dirname "$0")/../lib/checks.bash"
-work=$(mktemp -d)
+scratch_program "$exe"
 fail_logs=("$work/log")
-pid=""
 host_pid=""
 bus_pid=""
-cleanup() {
-    for p in "$pid" "$host_pid" "$bus_pid"; do
+cleanup_also() {
+    for p in "$host_pid" "$bus_pid"; do
         if [ -n "$p" ]; then
             kill "$p" 2>/dev/null || true
         fi
     done
     wait 2>/dev/null || true
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 

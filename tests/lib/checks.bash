@@ -49,3 +49,31 @@ wait_for_picture() {
     picture=""
     within "$2" _first_picture "$1" "${3:-}"
 }
+
+# end_program [SIGNAL]: ends the program the script started ($pid), if one runs, and waits for
+# it; SIGNAL defaults to TERM.
+end_program() {
+    if [ -n "${pid:-}" ]; then
+        kill "-${1:-TERM}" "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    pid=""
+}
+
+# scratch_program EXE: the program copied into a scratch folder, $work, as $work/bin/dravin,
+# with a home of its own ($work/home as HOME and XDG_CONFIG_HOME). When the script ends, the
+# program it started as $pid ends (with $end_signal, default TERM), then the script's own
+# cleanup_also runs if it has one, then the folder goes.
+scratch_program() {
+    work=$(mktemp -d)
+    pid=""
+    trap _scratch_cleanup EXIT
+    mkdir -p "$work/bin" "$work/home"
+    cp "$1" "$work/bin/dravin"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+}
+_scratch_cleanup() {
+    end_program "${end_signal:-TERM}"
+    if declare -F cleanup_also >/dev/null; then cleanup_also; fi
+    rm -rf "$work"
+}

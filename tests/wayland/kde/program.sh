@@ -12,14 +12,7 @@ source "$(dirname "$0")/../../lib/checks.bash"
 work=$(mktemp -d)
 fail_logs=("$work/log")
 pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_program; rm -rf "$work"' EXIT
 
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/dravin"
