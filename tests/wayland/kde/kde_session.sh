@@ -11,7 +11,8 @@ lib=$(cd "$(dirname "$0")/../../lib" && pwd)
 source "$lib/session.sh"
 source "$lib/checks.bash"
 dir=$(mktemp -d /tmp/dravin-kde-XXXXXX)
-export DRAVIN_SESSION_USER
+# The session is the caller's own user's, not nobody's: COMMAND runs as the caller and must
+# reach KWin's Xwayland and the files of the session.
 DRAVIN_SESSION_USER=$(id -un)
 trap 'session_stop "$dir"; rm -rf "$dir"' EXIT
 fail_details() {
