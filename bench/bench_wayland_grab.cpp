@@ -4,7 +4,7 @@
 // in a headless sway of the size to measure, and an Xvfb of the same size, e.g.:
 //   tests/wayland/sway/sway-session.sh start /tmp/s
 //   Xvfb :95 -screen 0 1280x720x24 &
-//   DISPLAY=:95 tests/wayland/session.sh run /tmp/s -- build/ci/bench/bench_wayland_grab
+//   DISPLAY=:95 tests/lib/session.sh run /tmp/s -- build/ci/bench/bench_wayland_grab
 //   tests/wayland/sway/sway-session.sh stop /tmp/s
 #include "platform/wayland/ScreencopyScreenGrabber.h"
 #include "platform/wayland/WaylandConnection.h"

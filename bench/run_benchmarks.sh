@@ -9,14 +9,7 @@ build=${1:-build/ci}
 out=${2:-$(mktemp -d -t dravin-bench-XXXXXX)}
 runs=${3:-3}
 mkdir -p "$out"
-
-free_display() {
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
-        n=$((n + 1))
-    done
-    echo "$n"
-}
+source "$(dirname "$0")/../tests/lib/xvfb.bash"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
@@ -27,19 +20,14 @@ for run in $(seq 1 "$runs"); do
 done
 
 for size in 1920x1080 3840x2160 7680x4320; do
-    display=$(free_display)
-    Xvfb ":$display" -screen 0 "${size}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$display" ] && break
-        sleep 0.1
-    done
+    xvfb_start --size "$size" || { echo "could not start Xvfb at $size" >&2; exit 1; }
+    xvfb=$xvfb_pid
     for run in $(seq 1 "$runs"); do
         echo "bench_capture $size run $run (load $(load))"
         # The deletion does not depend on the screen: it is measured with the first size only.
         deletions=0
         [ "$size" = 1920x1080 ] && deletions=${DRAVIN_BENCH_DELETE_FILES:-86400}
-        DISPLAY=":$display" DRAVIN_BENCH_DELETE_FILES=$deletions \
+        DISPLAY=$xvfb_display DRAVIN_BENCH_DELETE_FILES=$deletions \
             "$build/bench/bench_capture" >"$out/capture-$size-$run.log" 2>&1
         echo "  done (load $(load))"
     done

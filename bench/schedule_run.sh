@@ -6,12 +6,10 @@
 set -euo pipefail
 exe=$(realpath "$1")
 seconds=${2:-600}
+source "$(dirname "$0")/../tests/lib/xvfb.bash"
 work=$(mktemp -d)
-for n in $(seq 120 199); do
-    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && break
-done
-Xvfb ":$n" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+xvfb_start --from 120 || { echo "could not start Xvfb" >&2; exit 1; }
+xvfb=$xvfb_pid
 pid=""
 cleanup() {
     [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; }
@@ -19,8 +17,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-sleep 1
-export DISPLAY=":$n" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export DISPLAY=$xvfb_display HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$work/bin" "$HOME"
 cp "$exe" "$work/bin/dravin"
 printf '[Main]\nInterval=1\nSysAutorun=False\n' >"$work/bin/Config.ini"

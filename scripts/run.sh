@@ -8,19 +8,11 @@ cmake --build "$root/build/release" --target dravin
 exe="$root/build/release/bin/dravin"
 
 if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 50 99); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            break
-        fi
-    done
-    Xvfb ":$n" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
+    source "$root/tests/lib/xvfb.bash"
+    # In this script's process group: it ends with the program on Ctrl+C.
+    xvfb_start --from 50 || { echo "could not start Xvfb" >&2; exit 1; }
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    for _ in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.05
-    done
-    export DISPLAY=":$n"
+    export DISPLAY=$xvfb_display
     echo "No display was set: Dravin runs on the virtual display $DISPLAY" \
         "(look at it with: DISPLAY=$DISPLAY import -window root shot.png)."
 fi

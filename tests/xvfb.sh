@@ -2,6 +2,7 @@
 # start <dir>: starts Xvfb on a free display, records the display name in <dir>/display.
 # stop <dir>: stops the Xvfb started there.
 set -euo pipefail
+source "$(dirname "$0")/lib/xvfb.bash"
 action=$1
 dir=$2
 mkdir -p "$dir"
@@ -11,27 +12,14 @@ start)
         kill "$(cat "$dir/pid")" 2>/dev/null || true
         sleep 0.2
     fi
-    for n in $(seq 91 160); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            # -noreset: otherwise the server forgets grabs and state when the last client leaves.
-            setsid Xvfb ":$n" -screen 0 1920x1080x24 -noreset -nolisten tcp \
-                </dev/null >"$dir/xvfb.log" 2>&1 &
-            echo $! >"$dir/pid"
-            for _ in $(seq 1 100); do
-                if [ -e "/tmp/.X11-unix/X$n" ]; then
-                    echo ":$n" >"$dir/display"
-                    echo "Xvfb on :$n"
-                    exit 0
-                fi
-                if ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
-                    break
-                fi
-                sleep 0.05
-            done
-        fi
-    done
-    echo "could not start Xvfb (see $dir/xvfb.log)" >&2
-    exit 1
+    # In a session of its own: it outlives this script, up to the fixture's stop.
+    if ! xvfb_start --from 91 --log "$dir/xvfb.log" --detach; then
+        echo "could not start Xvfb (see $dir/xvfb.log)" >&2
+        exit 1
+    fi
+    echo "$xvfb_pid" >"$dir/pid"
+    echo "$xvfb_display" >"$dir/display"
+    echo "Xvfb on $xvfb_display"
     ;;
 stop)
     if [ -f "$dir/pid" ]; then

@@ -6,13 +6,8 @@
 set -euo pipefail
 exe=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+source "$(dirname "$0")/../lib/checks.bash"
+scratch_program "$exe"
 touch "$work/before"
 sleep 1
 

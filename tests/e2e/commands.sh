@@ -9,37 +9,13 @@ if [ -z "${DRAVIN_TEST_OWN_BUS:-}" ]; then
     exec env DRAVIN_TEST_OWN_BUS=1 dbus-run-session -- "$0" "$@"
 fi
 exe=$1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/log" ] && cat "$work/log" >&2
-    exit 1
-}
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+source "$(dirname "$0")/../lib/checks.bash"
+scratch_program "$exe"
+fail_logs=("$work/log")
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 today=$(date +%F)
 pictures() { { find "$work/home/Pictures/$today" -name '*.jpg' 2>/dev/null || true; } | wc -l; }
-# Waits up to five seconds for a condition given as a command.
-within() {
-    for _ in $(seq 1 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 shown() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)" ]; }
 hidden() { ! shown; }
 owner() {
@@ -60,10 +36,10 @@ more_pictures_than() { [ "$(pictures)" -gt "$1" ]; }
 # Nothing runs yet: --capture starts the program, which takes a picture once it is up.
 "$work/bin/dravin" --capture >"$work/log" 2>&1 &
 pid=$!
-within more_pictures_than 0 || fail "--capture with no program running took no picture"
-within eval '[ "$(owner)" = "$pid" ]' || fail "the started program does not own io.dravin.Dravin"
-within shown || fail "the started program shows no window"
-within eval '[ "$(grep -c "^HotKey" "$ini" 2>/dev/null)" = 2 ]' || fail "hotkeys not registered"
+within 5 more_pictures_than 0 || fail "--capture with no program running took no picture"
+within 5 eval '[ "$(owner)" = "$pid" ]' || fail "the started program does not own io.dravin.Dravin"
+within 5 shown || fail "the started program shows no window"
+within 5 eval '[ "$(grep -c "^HotKey" "$ini" 2>/dev/null)" = 2 ]' || fail "hotkeys not registered"
 
 # --capture to the running program: one more picture, and the program stays alone.
 # It ends once the picture is on disk, not before.
@@ -73,16 +49,16 @@ more_pictures_than "$before" || fail "--capture ended before its picture was wri
 
 # --toggle hides the window and shows it again.
 handed --toggle
-within hidden || fail "--toggle did not hide the window"
+within 5 hidden || fail "--toggle did not hide the window"
 handed --toggle
-within shown || fail "--toggle did not show the window again"
+within 5 shown || fail "--toggle did not show the window again"
 
 # A plain second start raises the hidden window and ends, touching neither settings nor keys.
 handed --toggle
-within hidden || fail "--toggle did not hide the window"
+within 5 hidden || fail "--toggle did not hide the window"
 settings=$(cat "$ini")
 handed
-within shown || fail "a second start did not raise the running program's window"
+within 5 shown || fail "a second start did not raise the running program's window"
 [ "$(cat "$ini")" = "$settings" ] || fail "a second start changed the settings"
 [ "$(owner)" = "$pid" ] || fail "io.dravin.Dravin changed hands"
 kill -0 "$pid" || fail "the running program ended"
@@ -92,5 +68,5 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-within eval '[ "$(owner)" = "$pid" ]' || fail "a start after the end does not own io.dravin.Dravin"
+within 5 eval '[ "$(owner)" = "$pid" ]' || fail "a start after the end does not own io.dravin.Dravin"
 echo "PASS"

@@ -3,37 +3,20 @@
 # writes its settings, pictures follow the schedule, and the hotkeys capture and hide.
 set -euo pipefail
 exe=$1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+source "$(dirname "$0")/../lib/checks.bash"
+scratch_program "$exe"
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 today=$(date +%F)
 
+visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1; }
+started() { [ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] && [ -n "$(visible "$pid")" ]; }
 start() {
     # Registering a hotkey writes its key, so their return shows both combinations are held.
     [ -f "$ini" ] && sed -i '/^HotKey/d' "$ini"
     "$work/bin/dravin" >"$work/log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 100); do
-        if [ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] &&
-            xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.1
-    done
+    within 10 started && return 0
     cat "$work/log" >&2
     [ -f "$ini" ] && cat "$ini" >&2
     fail "the program did not finish starting (window shown, both hotkeys registered)"
@@ -89,27 +72,22 @@ stop
 start
 before=$(pictures | wc -l)
 xdotool key ctrl+F4
-for _ in $(seq 1 30); do [ "$(pictures | wc -l)" -gt "$before" ] && break; sleep 0.1; done
-[ "$(pictures | wc -l)" -gt "$before" ] || fail "Ctrl+F4 took no picture"
+within 3 eval '[ "$(pictures | wc -l)" -gt "$before" ]' || fail "Ctrl+F4 took no picture"
 
-visible() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
-[ -n "$(visible)" ] || fail "window not visible at start"
+shown() { [ -n "$(visible "$pid")" ]; }
+hidden() { ! shown; }
+shown || fail "window not visible at start"
 xdotool key ctrl+F3
-for _ in $(seq 1 30); do [ -z "$(visible)" ] && break; sleep 0.1; done
-[ -z "$(visible)" ] || fail "Ctrl+F3 did not hide the window"
+within 3 hidden || fail "Ctrl+F3 did not hide the window"
 xdotool key ctrl+F3
-for _ in $(seq 1 30); do [ -n "$(visible)" ] && break; sleep 0.1; done
-[ -n "$(visible)" ] || fail "Ctrl+F3 did not show the window again"
+within 3 shown || fail "Ctrl+F3 did not show the window again"
 # A second copy cannot take keys the first one holds: the desktop refuses both, and its first
 # start still writes the same keys, the hotkeys it chose included.
 mkdir -p "$work/second"
 cp "$exe" "$work/second/dravin"
 "$work/second/dravin" >"$work/second.log" 2>&1 &
 second=$!
-for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --pid "$second" >/dev/null 2>&1 && break
-    sleep 0.1
-done
+within 10 eval '[ -n "$(visible "$second")" ]' || true
 sleep 0.5
 kill "$second"
 wait "$second" 2>/dev/null || true

@@ -7,19 +7,18 @@ if [ -z "${DRAVIN_TEST_OWN_BUS:-}" ]; then
     exec env DRAVIN_TEST_OWN_BUS=1 dbus-run-session -- "$0" "$@"
 fi
 exe=$1
+source "$(dirname "$0")/../lib/checks.bash"
 if [ "$(id -u)" != 0 ] || [ ! -e /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
     echo "SKIP: a FUSE mount needs root, /dev/fuse and python3-fusepy"
     exit 0
 fi
-work=$(mktemp -d)
-pid=""
+scratch_program "$exe"
 fs=""
+# The share answers again before the program is killed, which it is while it may still wait on
+# the share; then the share goes.
 cleanup() {
     rm -f "$work/hang"
-    if [ -n "$pid" ]; then
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    end_program KILL
     umount -l "$work/share" 2>/dev/null || true
     if [ -n "$fs" ]; then
         kill "$fs" 2>/dev/null || true
@@ -28,9 +27,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/log" >&2 2>/dev/null || true
+fail_logs=("$work/log")
+fail_details() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ ! -e "$work/hang" ]; then
         echo "what the program says to a capture now:" >&2
         timeout 10 "$work/bin/dravin" --capture >&2 2>&1 || true
@@ -39,25 +37,13 @@ fail() {
     find "$work/backing" -ls >&2 2>/dev/null || true
     echo "the test file system's log:" >&2
     cat "$work/fs.log" >&2 2>/dev/null || true
-    exit 1
-}
-within() {
-    local tries=$1
-    shift
-    for _ in $(seq 1 "$tries"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
-mkdir -p "$work/bin" "$work/home" "$work/backing/shots" "$work/share"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$work/backing/shots" "$work/share"
 /usr/bin/python3 "$(dirname "$0")/hangfs.py" "$work/backing" "$work/share" "$work/hang" \
     >"$work/fs.log" 2>&1 &
 fs=$!
-if ! within 50 mountpoint -q "$work/share"; then
+if ! within 5 mountpoint -q "$work/share"; then
     # A machine that lets no FUSE file system mount here (a sandbox) cannot run this test.
     echo "SKIP: the test file system did not mount: $(cat "$work/fs.log")"
     exit 0
@@ -99,22 +85,22 @@ answers() {
 
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-within 300 eval '[ "$(count)" -ge 2 ]' || fail "no pictures on the share"
-within 50 shown || fail "no window"
+within 30 eval '[ "$(count)" -ge 2 ]' || fail "no pictures on the share"
+within 5 shown || fail "no window"
 
 touch "$work/hang"
 sleep 4
 hung=$(count)
 started=$(date +%s%N)
 answers
-within 30 hidden || fail "--toggle did not hide the window while the share hung"
+within 3 hidden || fail "--toggle did not hide the window while the share hung"
 answers
-within 30 shown || fail "--toggle did not show the window again while the share hung"
+within 3 shown || fail "--toggle did not show the window again while the share hung"
 echo "the window answered two commands in $((($(date +%s%N) - started) / 1000000)) ms while the share hung"
 sleep 2
 [ "$(count)" -eq "$hung" ] || fail "pictures were written while the share hung"
 kill -0 "$pid" 2>/dev/null || fail "the program ended while the share hung"
 
 rm -f "$work/hang"
-within 100 eval '[ "$(count)" -gt "$hung" ]' || fail "captures did not come back once the share answered"
+within 10 eval '[ "$(count)" -gt "$hung" ]' || fail "captures did not come back once the share answered"
 echo "PASS: $hung pictures before the hang, $(count) after"

@@ -12,26 +12,22 @@
 set -euo pipefail
 exe=$1
 given_deb=${2:-}
+source "$(dirname "$0")/../lib/checks.bash"
 source "$(dirname "$0")/tray_host.bash"
 build=$(cd "$(dirname "$exe")/.." && pwd)
 work=$(mktemp -d)
 chmod 755 "$work"
 pid=""
 cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    end_program
     stop_tray_host
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/log" ] && cat "$work/log" >&2
-    exit 1
-}
+fail_logs=("$work/log")
+# Both hotkeys registered: each writes its key to the settings file.
+keys_in() { [ "$(grep -c '^HotKey' "$1" 2>/dev/null)" = 2 ]; }
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
 
 # The installed layout, its menu entry and its AppStream file.
@@ -118,11 +114,7 @@ env -u XDG_PICTURES_DIR -u XDG_CONFIG_HOME HOME="$own_home" "$root/usr/bin/dravi
     >"$work/log" 2>&1 &
 pid=$!
 own_ini="$own_home/.config/dravin/Config.ini"
-for _ in $(seq 1 100); do
-    [ "$(grep -c '^HotKey' "$own_ini" 2>/dev/null)" = 2 ] && break
-    sleep 0.1
-done
-[ "$(grep -c '^HotKey' "$own_ini" 2>/dev/null)" = 2 ] ||
+within 10 keys_in "$own_ini" ||
     fail "started by $(id -un), the settings did not reach $own_ini"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
@@ -152,11 +144,7 @@ start_tray_host
     PATH="$root/usr/bin:$PATH" $command_line >"$work/log" 2>&1 &
 pid=$!
 ini="$home/.config/dravin/Config.ini"
-for _ in $(seq 1 100); do
-    [ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] && break
-    sleep 0.1
-done
-[ "$(grep -c '^HotKey' "$ini" 2>/dev/null)" = 2 ] ||
+within 10 keys_in "$ini" ||
     fail "the settings did not reach $ini with both hotkeys registered"
 grep -qx "RootSavePath=$home/Pictures/" "$ini" || fail "unexpected root folder in $ini"
 wait_for_tray_icon "$pid" || fail "no icon in the notification area"
@@ -164,12 +152,7 @@ wait_for_tray_icon "$pid" || fail "no icon in the notification area"
 
 today=$(date +%F)
 xdotool key ctrl+F4
-for _ in $(seq 1 50); do
-    [ -n "$(find "$home/Pictures/$today" -name '*.jpg' 2>/dev/null)" ] && break
-    sleep 0.1
-done
-picture=$(find "$home/Pictures/$today" -name '*.jpg' 2>/dev/null | head -1)
-[ -n "$picture" ] || fail "Ctrl+F4 wrote no picture"
+wait_for_picture "$home/Pictures/$today" 5 || fail "Ctrl+F4 wrote no picture"
 file "$picture" | grep -q 'JPEG image data' || fail "$picture is not a JPEG"
 
 kill "$pid"

@@ -4,21 +4,9 @@
 # an unchanged screen is not saved again, and a disk below the limit takes no pictures.
 set -euo pipefail
 exe=$1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-mkdir -p "$work/bin" "$work/home" "$work/shots" "$work/elsewhere"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+source "$(dirname "$0")/../lib/checks.bash"
+scratch_program "$exe"
+mkdir -p "$work/shots" "$work/elsewhere"
 ini="$work/bin/Config.ini"
 today=$(date +%F)
 old=$(date -d '-10 days' +%F)
@@ -35,21 +23,17 @@ ln -s "$work/elsewhere" "$work/shots/$linked"
 mkdir -p "$work/shots/$mounted"
 if [ "$(id -u)" = 0 ] && mount -t tmpfs dravin-test "$work/shots/$mounted" 2>/dev/null; then
     touch "$work/shots/$mounted/10：00：00.jpg"
-    unmount() { umount "$work/shots/$mounted" 2>/dev/null || true; }
+    cleanup_also() { umount "$work/shots/$mounted" 2>/dev/null || true; }
 else
     rmdir "$work/shots/$mounted"
     mounted=""
-    unmount() { :; }
 fi
-trap 'unmount; cleanup' EXIT
 
+shown() { xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; }
 start() {
     "$work/bin/dravin" >"$work/log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 100); do
-        xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
+    within 10 shown && return 0
     cat "$work/log" >&2
     fail "the program did not start"
 }
@@ -71,8 +55,7 @@ HotKeyShow=3
 HotKeyCapture=4
 INI
 start
-for _ in $(seq 1 50); do [ ! -e "$work/shots/$old" ] && break; sleep 0.1; done
-[ ! -e "$work/shots/$old" ] || fail "the day folder older than two days is still there"
+within 5 test ! -e "$work/shots/$old" || fail "the day folder older than two days is still there"
 [ -e "$work/shots/$kept/10：00：00.jpg" ] || fail "yesterday's folder was deleted"
 [ -e "$work/shots/notes" ] || fail "a folder that is no day folder was deleted"
 [ -e "$work/shots/$photos/IMG_0001.JPG" ] || fail "the user's photo in an expired folder was deleted"

@@ -5,21 +5,10 @@
 # file is back in today's folder.
 set -euo pipefail
 exe=$1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-mkdir -p "$work/bin" "$work/home" "$work/shots"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+source "$(dirname "$0")/../lib/checks.bash"
+scratch_program "$exe"
+end_signal=KILL
+mkdir -p "$work/shots"
 today=$(date +%F)
 aside="$work/shots/.$today.deleting-4242"
 mkdir -p "$aside"
@@ -35,12 +24,10 @@ echo "mine" >"$aside/notes.txt"
 printf '[Main]\nRootSavePath=%s/shots/\nAutoCapture=False\n' "$work" >"$work/bin/Config.ini"
 
 left() { find "$aside" -name '*.jpg' 2>/dev/null | wc -l; }
+begun() { [ "$(left)" -lt 60000 ]; }
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-    [ "$(left)" -lt 60000 ] && break
-    sleep 0.05
-done
+within --every 0.05 15 begun || true
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
@@ -50,11 +37,7 @@ echo "killed with $midway of 60000 pictures left"
 
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do
-    [ ! -e "$aside" ] && break
-    sleep 0.1
-done
-[ ! -e "$aside" ] || fail "the folder aside is still there ($(left) pictures)"
+within 60 test ! -e "$aside" || fail "the folder aside is still there ($(left) pictures)"
 hidden=$(find "$work/shots" -mindepth 1 -maxdepth 1 -name '.*' | wc -l)
 [ "$hidden" = 0 ] || fail "something is still hidden: $(ls -a "$work/shots")"
 [ "$(cat "$work/shots/$today/notes.txt")" = mine ] || fail "the user's file is not back in today's folder"

@@ -4,41 +4,17 @@
 # the schedule, take a picture and end the program, also while the window is hidden.
 set -euo pipefail
 exe=$1
+source "$(dirname "$0")/../lib/checks.bash"
 source "$(dirname "$0")/tray_host.bash"
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    stop_tray_host
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/log" ] && cat "$work/log" >&2
-    exit 1
-}
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+scratch_program "$exe"
+cleanup_also() { stop_tray_host; }
+fail_logs=("$work/log")
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 today=$(date +%F)
 pictures() { { find "$work/home/Pictures/$today" -name '*.jpg' 2>/dev/null || true; } | wc -l; }
 window_shown() {
     [ -n "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Dravin自动' 2>/dev/null)" ]
-}
-# Waits up to three seconds for a condition given as a command.
-within() {
-    for _ in $(seq 1 30); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 # Opens the icon's menu and, once it shows, picks its n-th entry with the keyboard (the menu
@@ -47,11 +23,11 @@ menu_entry() {
     local before
     before=$(windows)
     click_tray_icon "$pid" 3
-    within eval '[ "$(windows)" -gt "$before" ]' || fail "the icon's menu did not open"
+    within 3 eval '[ "$(windows)" -gt "$before" ]' || fail "the icon's menu did not open"
     sleep 0.2
     xdotool key --repeat "$1" Down
     xdotool key Return
-    within eval '[ "$(windows)" -le "$before" ]' || fail "the icon's menu did not close"
+    within 3 eval '[ "$(windows)" -le "$before" ]' || fail "the icon's menu did not close"
 }
 state_is() { [ "$(tray_icon_state "$pid")" = "$1" ]; }
 autocapture_is() { grep -q "^AutoCapture=$1$" "$ini"; }
@@ -59,34 +35,34 @@ autocapture_is() { grep -q "^AutoCapture=$1$" "$ini"; }
 start_tray_host
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-within window_shown || fail "the window did not show"
+within 3 window_shown || fail "the window did not show"
 wait_for_tray_icon "$pid" || fail "no icon in the notification area"
-within state_is running || fail "the icon does not show the running schedule"
+within 3 state_is running || fail "the icon does not show the running schedule"
 
 # A click hides the window and the next one shows it again, as Ctrl+F3 does.
 click_tray_icon "$pid" 1
-within eval '! window_shown' || fail "a click on the icon did not hide the window"
+within 3 eval '! window_shown' || fail "a click on the icon did not hide the window"
 click_tray_icon "$pid" 1
-within window_shown || fail "a click on the icon did not show the window again"
+within 3 window_shown || fail "a click on the icon did not show the window again"
 
 # 开始/停止定时截屏 (third entry) stops the schedule as the button does, and starts it again.
 menu_entry 3
-within autocapture_is False || fail "the menu did not stop the schedule"
-within state_is stopped || fail "the icon still shows a running schedule"
+within 3 autocapture_is False || fail "the menu did not stop the schedule"
+within 3 state_is stopped || fail "the icon still shows a running schedule"
 menu_entry 3
-within autocapture_is True || fail "the menu did not start the schedule again"
-within state_is running || fail "the icon does not show the schedule running again"
+within 3 autocapture_is True || fail "the menu did not start the schedule again"
+within 3 state_is running || fail "the icon does not show the schedule running again"
 
 # 手动截屏 (second entry) takes a picture.
 before=$(pictures)
 menu_entry 2
-within eval '[ "$(pictures)" -gt "$before" ]' || fail "手动截屏 took no picture"
+within 3 eval '[ "$(pictures)" -gt "$before" ]' || fail "手动截屏 took no picture"
 
 # 关闭程序 (fifth entry) ends the program, also with the window hidden.
 click_tray_icon "$pid" 1
-within eval '! window_shown' || fail "the window did not hide"
+within 3 eval '! window_shown' || fail "the window did not hide"
 menu_entry 5
-within eval '! kill -0 "$pid" 2>/dev/null' || fail "关闭程序 did not end the program"
+within 3 eval '! kill -0 "$pid" 2>/dev/null' || fail "关闭程序 did not end the program"
 wait "$pid" || fail "the program ended with status $?"
 pid=""
 echo "PASS"

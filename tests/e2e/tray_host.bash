@@ -1,23 +1,17 @@
 # Sourced by the end-to-end scripts that need a notification area on the test display: trayer
 # plays the desktop's panel (an XEmbed system tray), and these find and read the program's icon
-# in it. The caller's EXIT trap must call stop_tray_host.
+# in it. The caller's EXIT trap must call stop_tray_host; tests/lib/checks.bash comes first.
 
 tray_host_pid=""
 
+tray_host_shown() { xdotool search --onlyvisible --class '^trayer$' >/dev/null 2>&1; }
+
 start_tray_host() {
-    command -v trayer >/dev/null || {
-        echo "FAIL: trayer is missing (scripts/install-deps.sh installs it)" >&2
-        exit 1
-    }
+    command -v trayer >/dev/null || fail "trayer is missing (scripts/install-deps.sh installs it)"
     trayer --edge bottom --align right --widthtype request --height 32 \
         --SetDockType true --transparent false >/dev/null 2>&1 &
     tray_host_pid=$!
-    for _ in $(seq 1 50); do
-        xdotool search --onlyvisible --class '^trayer$' >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    echo "FAIL: the tray host did not start" >&2
-    exit 1
+    within 5 tray_host_shown || fail "the tray host did not start"
 }
 
 stop_tray_host() {
@@ -52,12 +46,10 @@ click_tray_icon() {
     xdotool click "$2"
 }
 
+tray_icon_docked() { [ -n "$(tray_icon "$1")" ]; }
+
 wait_for_tray_icon() {
-    for _ in $(seq 1 50); do
-        [ -n "$(tray_icon "$1")" ] && return 0
-        sleep 0.1
-    done
-    return 1
+    within 5 tray_icon_docked "$1"
 }
 
 # "running" when the icon carries the green badge of a running schedule, else "stopped".

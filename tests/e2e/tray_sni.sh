@@ -5,36 +5,19 @@
 set -euo pipefail
 exe=$1
 host=${DRAVIN_SNI_HOST:?DRAVIN_SNI_HOST names the StatusNotifier host}
-work=$(mktemp -d)
-pid=""
+source "$(dirname "$0")/../lib/checks.bash"
+scratch_program "$exe"
+fail_logs=("$work/log")
 host_pid=""
 bus_pid=""
-cleanup() {
-    for p in "$pid" "$host_pid" "$bus_pid"; do
+cleanup_also() {
+    for p in "$host_pid" "$bus_pid"; do
         if [ -n "$p" ]; then
             kill "$p" 2>/dev/null || true
         fi
     done
     wait 2>/dev/null || true
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/log" ] && cat "$work/log" >&2
-    exit 1
-}
-within() {
-    for _ in $(seq 1 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-mkdir -p "$work/bin" "$work/home"
-cp "$exe" "$work/bin/dravin"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 unset XDG_PICTURES_DIR
 ini="$work/bin/Config.ini"
 
@@ -45,11 +28,11 @@ bus_pid=$(cat "$work/bus.pid")
 
 "$host" >"$work/host" 2>&1 &
 host_pid=$!
-within grep -q '^ready$' "$work/host" || fail "the host did not start: $(cat "$work/host")"
+within 5 grep -q '^ready$' "$work/host" || fail "the host did not start: $(cat "$work/host")"
 
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
-within grep -q '^item ' "$work/host" || fail "no item registered with the host"
+within 5 grep -q '^item ' "$work/host" || fail "no item registered with the host"
 read -r _ service path < <(grep '^item ' "$work/host" | head -1)
 
 # The exported menu holds the five entries.
@@ -64,16 +47,16 @@ for label in 显示/隐藏主界面 手动截屏 开始/停止定时截屏 打�
 done
 
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-within eval '[ "$(windows)" -ge 1 ]' || fail "the window did not show"
+within 5 eval '[ "$(windows)" -ge 1 ]' || fail "the window did not show"
 sleep 0.5
 before=$(windows)
 gdbus call --session --dest "$service" --object-path "$path" \
     --method org.kde.StatusNotifierItem.ContextMenu 600 400 >/dev/null
-within eval '[ "$(windows)" -gt "$before" ]' || fail "ContextMenu opened no menu"
+within 5 eval '[ "$(windows)" -gt "$before" ]' || fail "ContextMenu opened no menu"
 sleep 0.2
 # 开始/停止定时截屏, the third entry, stops the schedule.
 xdotool key --repeat 3 Down
 xdotool key Return
-within grep -q '^AutoCapture=False$' "$ini" || fail "the menu's entry did not stop the schedule"
-within eval '[ "$(windows)" -le "$before" ]' || fail "the menu did not close"
+within 5 grep -q '^AutoCapture=False$' "$ini" || fail "the menu's entry did not stop the schedule"
+within 5 eval '[ "$(windows)" -le "$before" ]' || fail "the menu did not close"
 echo "PASS"

@@ -6,7 +6,8 @@
 #   run-session.sh program.sh EXE
 set -euo pipefail
 exe=$1
-fail() { echo "FAIL: $*" >&2; [ -f "$HOME/dravin.log" ] && cat "$HOME/dravin.log" >&2; exit 1; }
+source "$(dirname "$0")/../../lib/checks.bash"
+fail_logs=("$HOME/dravin.log")
 
 mkdir -p "$HOME/bin"
 cp "$exe" "$HOME/bin/dravin"
@@ -16,14 +17,8 @@ pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' EXIT
 
 folder="$HOME/Pictures/$(date +%F)"
-shot=""
-for _ in $(seq 1 200); do
-    shot=$(find "$folder" -name '*.jpg' 2>/dev/null | sort | head -1 || true)
-    [ -n "$shot" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended"
-    sleep 0.1
-done
-[ -n "$shot" ] || fail "no picture in $folder after 20 s"
+wait_for_picture "$folder" 20 "$pid" || fail "no picture in $folder after 20 s"
+shot=$picture
 [[ $(basename "$shot") =~ ^[0-9]{2}：[0-9]{2}：[0-9]{2}\.jpg$ ]] || fail "picture name $(basename "$shot")"
 size=$(identify -format '%wx%h' "$shot")
 [ "$size" = 1280x720 ] || fail "picture size $size"

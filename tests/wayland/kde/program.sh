@@ -8,30 +8,11 @@
 set -euo pipefail
 exe=$1
 keys=${DRAVIN_FAKE_KEYS:?DRAVIN_FAKE_KEYS names the key tool}
+source "$(dirname "$0")/../../lib/checks.bash"
 work=$(mktemp -d)
+fail_logs=("$work/log")
 pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/log" ] && cat "$work/log" >&2
-    exit 1
-}
-within() { # TENTHS COMMAND...
-    local n=$1
-    shift
-    for _ in $(seq 1 "$n"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+trap 'end_program; rm -rf "$work"' EXIT
 
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/dravin"
@@ -53,7 +34,7 @@ ctrl_f() { # n: presses Ctrl+Fn (Linux key codes: Ctrl 29, F1 59 … F10 68)
 start() {
     "$work/bin/dravin" >"$work/log" 2>&1 &
     pid=$!
-    within 150 shown || fail "the program did not show its window"
+    within 15 shown || fail "the program did not show its window"
     [ "$(grep -c "^HotKey" "$ini")" = 2 ] || fail "the keys were not stored: $(cat "$ini")"
 }
 stop() {
@@ -71,7 +52,7 @@ capture_with() {
     first=$(date +%s)
     ctrl_f "$1"
     last=$(date +%s)
-    within 50 more_than "$before" || fail "Ctrl+F$1 took no picture"
+    within 5 more_than "$before" || fail "Ctrl+F$1 took no picture"
     name=$(basename "$(pictures | tail -1)" .jpg)
     name=$(date -d "$(date +%F) ${name//：/:}" +%s)
     [ "$name" -ge "$first" ] && [ "$name" -le "$last" ] ||
@@ -81,9 +62,9 @@ capture_with() {
 start
 capture_with 4
 ctrl_f 3
-within 30 hidden || fail "Ctrl+F3 did not hide the window"
+within 3 hidden || fail "Ctrl+F3 did not hide the window"
 ctrl_f 3
-within 30 shown || fail "Ctrl+F3 did not show the window again"
+within 3 shown || fail "Ctrl+F3 did not show the window again"
 
 # Another capture key, typed into its edit on the 全局热键 page (window coordinates of the
 # tab and the edit): the new key takes pictures at once, the old one nothing.
@@ -92,7 +73,7 @@ xdotool mousemove --window "$window" 290 20 click 1
 sleep 0.3
 xdotool mousemove --window "$window" 300 190 click --repeat 3 1
 xdotool type 9
-within 30 grep -q '^HotKeyCapture=9$' "$ini" || fail "the capture key was not changed to 9: $(cat "$ini")"
+within 3 grep -q '^HotKeyCapture=9$' "$ini" || fail "the capture key was not changed to 9: $(cat "$ini")"
 capture_with 9
 before=$(count)
 ctrl_f 4

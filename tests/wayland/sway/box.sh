@@ -6,11 +6,12 @@
 set -euo pipefail
 exe=$1
 session=$(readlink -f "$2")
-here=$(cd "$(dirname "$0")" && pwd)
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
+lib=$(cd "$(dirname "$0")/../../lib" && pwd)
+source "$lib/checks.bash"
 
 [ -f "$session/env" ] || fail "no sway session in $session"
 work="$session/box"
+fail_logs=("$work/log")
 rm -rf "$work"
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/dravin"
@@ -28,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 swaymsg() {
-    "$here/../session.sh" run "$session" -- sh -c \
+    "$lib/session.sh" run "$session" -- sh -c \
         'swaymsg -s "$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)" "$@"' swaymsg "$@"
 }
 # The floating windows from bottom to top, one "NAME focused|-" line each.
@@ -43,21 +44,14 @@ def walk(node):
 walk(json.load(sys.stdin))'
 }
 box_on_top() { [ "$(stacking | tail -1)" = "Dravin focused" ]; }
-within() {
-    for _ in $(seq 1 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
-"$here/../session.sh" run "$session" --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" \
+"$lib/session.sh" run "$session" --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" \
     >"$work/log" 2>&1 &
 pid=$!
-within eval '[ "$(stacking | wc -l)" -ge 2 ]' || fail "no box over the window: $(stacking)"
-within box_on_top || fail "the box is not on top: $(stacking)"
+within 5 eval '[ "$(stacking | wc -l)" -ge 2 ]' || fail "no box over the window: $(stacking)"
+within 5 box_on_top || fail "the box is not on top: $(stacking)"
 # What a click on the main window does.
 swaymsg '[title="^Dravin自动"] focus' >/dev/null
 sleep 0.3
-within box_on_top || fail "the box stayed under the window: $(stacking)"
+within 5 box_on_top || fail "the box stayed under the window: $(stacking)"
 echo "PASS"

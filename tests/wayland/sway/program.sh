@@ -9,12 +9,13 @@ exe=$1
 session=$(readlink -f "$2")
 kept=$3
 pointer_tool=$4
-here=$(cd "$(dirname "$0")" && pwd)
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
+lib=$(cd "$(dirname "$0")/../../lib" && pwd)
+source "$lib/checks.bash"
 
 [ -f "$session/env" ] || fail "no sway session in $session"
 home=$(sed -n 's/^HOME=//p' "$session/env")
 work="$session/program"
+fail_logs=("$work/log")
 rm -rf "$work" "$home/Pictures"
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/dravin"
@@ -33,19 +34,14 @@ cleanup() {
 trap cleanup EXIT
 
 today=$(date +%F)
-"$here/../session.sh" run "$session" -- "$pointer_tool" 200 560 60 &
+"$lib/session.sh" run "$session" -- "$pointer_tool" 200 560 60 &
 pointer=$!
-"$here/../session.sh" run "$session" --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" \
+"$lib/session.sh" run "$session" --as-user -- env QT_QPA_PLATFORM=wayland "$work/bin/dravin" \
     >"$work/log" 2>&1 &
 pid=$!
-shot=""
-for _ in $(seq 1 150); do
-    shot=$(find "$home/Pictures/$today" -name '*.jpg' 2>/dev/null | sort | head -1 || true)
-    [ -n "$shot" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended"
-    sleep 0.1
-done
-[ -n "$shot" ] || fail "no picture in $home/Pictures/$today after 15 s"
+wait_for_picture "$home/Pictures/$today" 15 "$pid" ||
+    fail "no picture in $home/Pictures/$today after 15 s"
+shot=$picture
 # Written under a temporary name and then renamed: once it has its name it is complete.
 [[ $(basename "$shot") =~ ^[0-9]{2}：[0-9]{2}：[0-9]{2}\.jpg$ ]] || fail "picture name $(basename "$shot")"
 [ "$(identify -format '%wx%h' "$shot")" = 1280x720 ] || fail "picture size $(identify -format '%wx%h' "$shot")"

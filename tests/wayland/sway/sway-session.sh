@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # start DIR | stop DIR: a headless sway (software rendering) with one 1280×720 output whose
-# background is the four-colour picture below, for the Wayland tests; see ../session.sh.
+# background is the four-colour picture below, for the Wayland tests; see tests/lib/session.sh.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+session=$(cd "$(dirname "$0")/../../lib" && pwd)/session.sh
 action=$1
 dir=$(readlink -m "$2")
 case $action in
@@ -18,10 +18,10 @@ default_border none
 xwayland disable
 for_window [app_id=".*"] floating enable
 CONF
-    exec "$here/../session.sh" start "$dir" --env WLR_BACKENDS=headless \
+    exec "$session" start "$dir" --env WLR_BACKENDS=headless \
         --env WLR_LIBINPUT_NO_DEVICES=1 --env WLR_RENDERER=pixman -- sway -c "$dir/sway.conf"
     ;;
 stop)
-    exec "$here/../session.sh" stop "$dir"
+    exec "$session" stop "$dir"
     ;;
 esac

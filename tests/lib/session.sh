@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A headless Wayland session for tests: a private D-Bus session bus and a compositor, run as an
-# unprivileged user (nobody when started by root: compositors refuse root, dbus-daemon needs a
-# passwd entry), in a session id of their own, with their own runtime folder and HOME.
+# A headless desktop session for tests: a private D-Bus session bus and a compositor, run as an
+# unprivileged user (DRAVIN_SESSION_USER, default nobody, when started by root: compositors
+# refuse root, dbus-daemon needs a passwd entry), in a session id of their own, with their own
+# runtime folder and HOME.
 #
 #   session.sh start DIR [--socket NAME] [--wait SECONDS] [--env VAR=VALUE]... -- COMPOSITOR...
 #       Starts the bus, then COMPOSITOR (with the session's environment and any --env), waits
@@ -16,13 +17,38 @@
 # DIR holds: env (VAR=VALUE lines), home/, services/ (D-Bus service files: put them there
 # before start), bus.conf, sid, runtime (the runtime folder's path, under /tmp to keep socket
 # paths short), dbus.log, compositor.log.
-# Sourced, it defines session_start, session_run, session_stop and session_user.
+# Sourced, it defines session_start, session_run, session_stop and session_user, and the parts
+# they are made of: bus_config (a private bus's configuration) and session_sweep (ending what
+# a runtime folder's processes left).
 set -uo pipefail
 
 session_self=$(readlink -f "${BASH_SOURCE[0]}")
 
 session_user() {
-    if [ "$(id -u)" = 0 ]; then echo "${SESSION_USER:-nobody}"; else id -un; fi
+    if [ "$(id -u)" = 0 ]; then echo "${DRAVIN_SESSION_USER:-nobody}"; else id -un; fi
+}
+
+# bus_config FILE ADDRESS [SERVICEDIR]: a session bus that listens on ADDRESS, lets every
+# client own and see every name, and starts the services of SERVICEDIR (none without it).
+bus_config() {
+    local services=""
+    [ -n "${3:-}" ] && services="
+  <servicedir>$3</servicedir>"
+    cat >"$1" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>$2</listen>
+  <auth>EXTERNAL</auth>$services
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
 }
 
 # The command prefix that runs as the session's user with exactly the environment that follows.
@@ -64,22 +90,7 @@ session_start() {
     rt=$(mktemp -d /tmp/dravin-session-XXXXXX)
     chmod 0700 "$rt"
     echo "$rt" >"$dir/runtime"
-    cat >"$dir/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <keep_umask/>
-  <listen>unix:path=$rt/bus</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$dir/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+    bus_config "$dir/bus.conf" "unix:path=$rt/bus" "$dir/services"
     local env=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
         XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland LANG=C.UTF-8
         DBUS_SESSION_BUS_ADDRESS="unix:path=$rt/bus" NO_AT_BRIDGE=1 "${extra[@]}")
@@ -146,19 +157,17 @@ session_run() {
     fi
 }
 
-session_stop() {
-    local dir sid rt user pids="" p
-    dir=$(readlink -m "$1")
-    sid=$(cat "$dir/sid" 2>/dev/null)
-    rt=$(cat "$dir/runtime" 2>/dev/null)
-    user=$(session_user)
-    if [ -n "$sid" ]; then
-        pids=$(ps -eo pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-    fi
+# session_sweep RUNTIME [PID...]: ends the PIDs and every process of the session's user that
+# carries RUNTIME as its XDG_RUNTIME_DIR (what the bus started on demand: portals, the
+# permission store), SIGKILL for what is left after three seconds, and says what it ended.
+session_sweep() {
+    local rt=$1 pids p
+    shift
+    pids="$*"
     if [ -n "$rt" ]; then
-        for p in $(ps -o pid= -u "$user"); do
+        for p in $(ps -o pid= -u "$(session_user)"); do
             [ "$p" = $$ ] && continue
-            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$rt" &&
+            tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "XDG_RUNTIME_DIR=$rt" &&
                 pids="$pids $p"
         done
     fi
@@ -184,7 +193,19 @@ session_stop() {
             esac
         done
     fi
-    echo "session stopped: $(echo $pids | wc -w) processes ended ($names; $hard needed SIGKILL)"
+    echo "$(echo $pids | wc -w) processes ended ($names; $hard needed SIGKILL)"
+}
+
+session_stop() {
+    local dir sid rt pids=""
+    dir=$(readlink -m "$1")
+    sid=$(cat "$dir/sid" 2>/dev/null)
+    rt=$(cat "$dir/runtime" 2>/dev/null)
+    if [ -n "$sid" ]; then
+        pids=$(ps -eo pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
+    fi
+    # shellcheck disable=SC2086 # one word a pid
+    echo "session stopped: $(session_sweep "$rt" $pids)"
     [ -n "$rt" ] && rm -rf "$rt"
     rm -f "$dir/env" "$dir/sid" "$dir/runtime"
     return 0
