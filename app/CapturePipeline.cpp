@@ -88,22 +88,6 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
     return { path, mark, false, m_encoded.size(), black };
 }
 
-CapturePipeline::Result CapturePipeline::capture(const CaptureRequest& request)
-{
-    engine::FrameView frame;
-    bool black = false;
-    const std::optional<engine::MarkPoint> mark = grabAndDraw(request, frame, black);
-    if (!mark) {
-        return { {}, {}, true, 0 };
-    }
-    try {
-        return save(frame, request, *mark, black);
-    } catch (...) {
-        m_lastFingerprint = 0;
-        throw;
-    }
-}
-
 CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request)
 {
     // A buffer first: with both still being written (a disk that stopped answering) nothing

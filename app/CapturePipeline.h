@@ -21,10 +21,10 @@ namespace app {
 // window, so it can run wherever its services may be used. The encoder and the encoded bytes
 // are kept from picture to picture.
 //
-// capture() does it all at once. For a background write the work splits in two: prepare()
-// grabs and draws on the caller's thread (the screen must be seen at the moment asked) and
-// copies the picture into one of two buffers, or gives up at once when both are still being
-// written; write() encodes and writes it on another thread and frees the buffer.
+// The work splits in two: prepare() grabs and draws on the caller's thread (the screen must be
+// seen at the moment asked) and copies the picture into one of two buffers, or gives up at once
+// when both are still being written; write() encodes and writes it on another thread and frees
+// the buffer.
 class CapturePipeline
 {
 public:
@@ -45,10 +45,6 @@ public:
         // The screen came out black (see engine::looksBlack); the picture is written anyway.
         bool black = false;
     };
-
-    // Throws engine::Error with the user-facing message when the screen cannot be read, the
-    // folder cannot be created or the file cannot be written.
-    Result capture(const CaptureRequest& request);
 
     struct Prepared
     {

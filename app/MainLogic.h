@@ -146,8 +146,7 @@ public:
     static constexpr int RetentionIntervalSeconds = RetentionSweeper::IntervalSeconds;
 
 private:
-    void capture(CaptureKind kind, CaptureDone done);
-    // As capture(), and a failure that leaves it marks the box it opens as a capture's.
+    // Takes a picture; a failure that leaves it marks the box it opens as a capture's.
     void captureReportingFailure(CaptureKind kind, CaptureDone done);
     // Opens the folder when it is there, else says `missing` on the message line.
     void openIfFolder(const std::string& folder, const std::string& missing);
