@@ -3,6 +3,7 @@
 #include "BackgroundQueue.h"
 #include "CapturePipeline.h"
 #include "DayFolders.h"
+#include "HotkeyBinder.h"
 #include "MainFormLayout.h"
 #include "MainView.h"
 #include "SettingsTable.h"
@@ -64,9 +65,6 @@ struct MainServices
     // Empty: std::filesystem::space.
     std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace = {};
 };
-
-// The message line's text for a hotkey the desktop gave to something else.
-std::string hotkeyTakenText(int functionKey);
 
 // The fields the handlers share.
 struct MainState
@@ -301,8 +299,7 @@ private:
     std::uintmax_t m_todayCount = 0;
     std::uintmax_t m_todayBytes = 0;
     std::vector<std::pair<ControlId, int>> m_upDownPositions;
-    // The function key each registered hotkey holds, by its settings key.
-    std::map<std::string, int> m_heldKeys;
+    HotkeyBinder m_hotkeyBinder;
     // A black picture was reported and none but black ones followed.
     bool m_blackReported = false;
     bool m_errorBoxOpen = false;
