@@ -47,11 +47,6 @@ private:
 
 } // namespace
 
-std::string hotkeyTakenText(int functionKey)
-{
-    return "热键 Ctrl+F" + std::to_string(functionKey) + " 已被其他程序占用！请释放它或另选一个";
-}
-
 MainLogic::MainLogic(MainView& view, MainServices services)
     : m_view(view)
     , m_services(std::move(services))
@@ -71,6 +66,11 @@ MainLogic::MainLogic(MainView& view, MainServices services)
                    },
                    [this] { ApplyAutorun(); },
                    [this] { BuildMark(); } })
+    , m_hotkeyBinder(m_services.hotkeys,
+                     { [this](const std::string& text) { m_view.setMessage(text); },
+                       [this](const std::string& key, const std::string& value) {
+                           return m_settings.store(key, value);
+                       } })
     , m_totals(view, m_offThread, m_services.freeSpace)
     , m_retention(view, m_offThread)
     , m_writer(std::make_unique<BackgroundQueue>())
@@ -106,10 +106,6 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     m_services.timeTimer.onTimeout = [this] { run([this] { tmrTimeTimer(); }); };
     m_services.intervalTimer.onTimeout = [this] { run([this] { tmrIntervalTimer(); }); };
     m_services.hotkeys.onPressed = [this](int n) { run([this, n] { WMHotKey(n); }); };
-    m_services.hotkeys.onLost = [this](int n) {
-        std::erase_if(m_heldKeys, [n](const auto& held) { return held.second == n; });
-        m_view.setMessage(hotkeyTakenText(n));
-    };
     // A settings file that cannot be read is said at once, before any value read from it
     // fails; a write that fails goes to the message line instead of vanishing.
     m_services.settings.setProblemHandler(
@@ -137,7 +133,6 @@ MainLogic::~MainLogic()
     m_services.timeTimer.onTimeout = nullptr;
     m_services.intervalTimer.onTimeout = nullptr;
     m_services.hotkeys.onPressed = nullptr;
-    m_services.hotkeys.onLost = nullptr;
 }
 
 void MainLogic::reportError(const std::string& message)
@@ -197,8 +192,7 @@ void MainLogic::FormClose()
     m_services.intervalTimer.stop();
     m_services.timeTimer.stop();
     m_services.clearMemoryTimer.stop();
-    m_services.hotkeys.unregisterAll();
-    m_heldKeys.clear();
+    m_hotkeyBinder.releaseAll();
     m_cleaner->stop();
     m_retention.stop();
     // The pictures asked for are finished, so none is left half-written as a temporary.
@@ -467,56 +461,7 @@ bool MainLogic::edtIntervalKeyPress(char32_t typed)
 
 void MainLogic::RegisterHotKeyFor(const std::string& name, ControlId edit, ControlId otherEdit)
 {
-    const int n = engine::strToInt(m_view.text(edit));
-    m_state.FHotKeyAtom = m_services.hotkeys.addAtom(name);
-    if (n < 3 || n > 12) {
-        m_view.setMessage("F 热键只能在 F3~F12 范围！");
-        return;
-    }
-    // The other edit may show a key its hotkey never got (a refused change); what it holds is
-    // what counts, so the same key is never grabbed twice by this program.
-    const auto heldByOther =
-        std::find_if(m_heldKeys.begin(), m_heldKeys.end(), [&](const auto& held) {
-            return held.first != name && held.second == n;
-        });
-    if (m_view.text(edit) == m_view.text(otherEdit) || heldByOther != m_heldKeys.end()) {
-        m_view.setMessage("两个热键不能相同！");
-        return;
-    }
-    try {
-        const platform::GlobalHotkeys::Result result =
-            m_services.hotkeys.registerHotkey(m_state.FHotKeyAtom, n);
-        switch (result) {
-            case platform::GlobalHotkeys::Result::Registered:
-                m_heldKeys[name] = n;
-                break;
-            case platform::GlobalHotkeys::Result::Failed:
-                throw engine::Error("无法注册热键 Ctrl+F" + std::to_string(n));
-            case platform::GlobalHotkeys::Result::Taken:
-            case platform::GlobalHotkeys::Result::Unsupported:
-                break;
-        }
-        // Stored whatever the desktop said: the user's choice stands, and a first start writes
-        // the same keys on every desktop. A refused key's previous combination stays active.
-        if (!m_settings.store(name, std::to_string(n))) {
-            throw engine::Error("无法保存设置 " + name);
-        }
-        switch (result) {
-            case platform::GlobalHotkeys::Result::Taken:
-                m_view.setMessage(hotkeyTakenText(n));
-                break;
-            case platform::GlobalHotkeys::Result::Unsupported:
-                // The desktop's own key settings can run the commands (the README shows how);
-                // the message line holds no more than this.
-                m_view.setMessage("桌面不允许全局热键，请绑定 dravin --capture/--toggle");
-                break;
-            default:
-                m_view.setMessage("全局热键设置成功！");
-                break;
-        }
-    } catch (const std::exception& e) {
-        m_view.setMessage(std::string("设置设置失败: ") + "Exception " + e.what());
-    }
+    m_state.FHotKeyAtom = m_hotkeyBinder.bind(name, m_view.text(edit), m_view.text(otherEdit));
 }
 
 void MainLogic::WMHotKey(int functionKey)

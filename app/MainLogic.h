@@ -4,6 +4,7 @@
 #include "CaptureController.h"
 #include "DiskTotals.h"
 #include "ErrorBox.h"
+#include "HotkeyBinder.h"
 #include "MainFormLayout.h"
 #include "MainServices.h"
 #include "MainState.h"
@@ -25,15 +26,13 @@
 
 namespace app {
 
-// The message line's text for a hotkey the desktop gave to something else.
-std::string hotkeyTakenText(int functionKey);
-
 // The main window's behaviour without a toolkit, as the window's routing: the window forwards
 // each event to the method of the same name through run(), which shows a failure in a message
 // box and lets the program go on. The work is done in rooms of their own: the settings binder
-// (loading, change actions), the capture controller (request → grab → write → message line),
-// the disk totals, retention with the start-up housekeeping, and today's cleaner. Work off the
-// window's thread goes through one OffThread, whose results come back through the dispatcher.
+// (loading, change actions), the hotkey binder, the capture controller (request → grab → write →
+// message line), the disk totals, retention with the start-up housekeeping, and today's cleaner.
+// Work off the window's thread goes through one OffThread, whose results come back through the
+// dispatcher.
 class MainLogic
 {
 public:
@@ -169,6 +168,7 @@ private:
     OffThread m_offThread;
     ErrorBox m_errorBox;
     SettingsBinder m_settings;
+    HotkeyBinder m_hotkeyBinder;
     DiskTotals m_totals;
     RetentionSweeper m_retention;
     // Pictures are written, today's pictures counted and today's folder moved aside here, in
@@ -176,8 +176,6 @@ private:
     std::unique_ptr<BackgroundQueue> m_writer;
     std::unique_ptr<CaptureController> m_capture;
     std::unique_ptr<TodayCleaner> m_cleaner;
-    // The function key each registered hotkey holds, by its settings key.
-    std::map<std::string, int> m_heldKeys;
     // Seconds since start.
     long long m_ticks = 0;
     int m_clearMemoryTag = ClearMemoryInterval;

@@ -1,9 +1,21 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
+#include <string>
 
 namespace platform {
+
+// What a hotkey is called. The words are the program's; the platform only passes them on.
+struct HotkeyName
+{
+    // The same atom always gives the same id ("HotKeyShow").
+    std::string atom;
+    // A desktop's id for the shortcut where it keeps a list of the program's shortcuts:
+    // lower-case ASCII ("toggle-window"). The back end may add the key to it.
+    std::string shortcut;
+    // What that list shows for it.
+    std::string description;
+};
 
 // System-wide Ctrl+Fn key combinations (n = 1 … 12).
 class GlobalHotkeys
@@ -18,14 +30,19 @@ public:
         // `dravin --capture` and `dravin --toggle` instead.
         Unsupported,
     };
+    using Answer = std::function<void(Result)>;
 
     virtual ~GlobalHotkeys() = default;
 
-    // The same name always gives the same id.
-    virtual int addAtom(std::string_view name) = 0;
-    // Registers Ctrl+Fn under id. On success the combination the id held before is released;
-    // on failure the id keeps what it had.
-    virtual Result registerHotkey(int id, int functionKey) = 0;
+    virtual int addAtom(const HotkeyName& name) = 0;
+    // Registers Ctrl+Fn under id and calls `answer` once with the outcome, on the window's
+    // thread: within the call where the display answers at once, later where the desktop is
+    // asked over the bus. On success the combination the id held before is released; on
+    // failure the id keeps what it had. Registrations asked while one is unanswered are made
+    // one after the other, in the order asked.
+    virtual void registerHotkey(int id, int functionKey, Answer answer) = 0;
+    // Neither waits for the desktop. unregisterAll also drops the registrations not answered
+    // yet: their answers never come.
     virtual void unregisterHotkey(int id) = 0;
     virtual void unregisterAll() = 0;
 
@@ -39,6 +56,20 @@ public:
     // call that handles them; the window's event loop watches the one and calls the other.
     virtual int eventDescriptor() const = 0;
     virtual void dispatchPending() = 0;
+};
+
+// A back end whose display answers a registration within the call.
+class ImmediateGlobalHotkeys : public GlobalHotkeys
+{
+public:
+    void registerHotkey(int id, int functionKey, Answer answer) final
+    {
+        const Result result = registerNow(id, functionKey);
+        if (answer) {
+            answer(result);
+        }
+    }
+    virtual Result registerNow(int id, int functionKey) = 0;
 };
 
 } // namespace platform

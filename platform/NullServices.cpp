@@ -9,14 +9,14 @@ GrabbedFrame NullScreenGrabber::grab()
     throw engine::Error("无法读取屏幕");
 }
 
-int NullGlobalHotkeys::addAtom(std::string_view name)
+int NullGlobalHotkeys::addAtom(const HotkeyName& name)
 {
-    const auto found = m_atoms.find(name);
+    const auto found = m_atoms.find(name.atom);
     if (found != m_atoms.end()) {
         return found->second;
     }
     const int id = static_cast<int>(m_atoms.size()) + 1;
-    m_atoms.emplace(std::string(name), id);
+    m_atoms.emplace(name.atom, id);
     return id;
 }
 

@@ -29,11 +29,11 @@ public:
     bool current(engine::CursorImage&) override { return false; }
 };
 
-class NullGlobalHotkeys : public GlobalHotkeys
+class NullGlobalHotkeys : public ImmediateGlobalHotkeys
 {
 public:
-    int addAtom(std::string_view name) override;
-    Result registerHotkey(int, int) override { return Result::Failed; }
+    int addAtom(const HotkeyName& name) override;
+    Result registerNow(int, int) override { return Result::Failed; }
     void unregisterHotkey(int) override {}
     void unregisterAll() override {}
     int eventDescriptor() const override { return -1; }

@@ -2,14 +2,14 @@
 
 #include "PortalRequest.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
+#include <QMetaObject>
 
 namespace {
 
@@ -82,7 +82,8 @@ std::map<QString, QString> triggersOf(const QVariant& value)
 
 namespace platform {
 
-PortalGlobalHotkeys::PortalGlobalHotkeys()
+PortalGlobalHotkeys::PortalGlobalHotkeys(QDBusConnection bus)
+    : m_bus(std::move(bus))
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcutList>();
@@ -90,29 +91,18 @@ PortalGlobalHotkeys::PortalGlobalHotkeys()
 
 PortalGlobalHotkeys::~PortalGlobalHotkeys()
 {
-    closeSession();
+    // The requests and calls still out are children and go with this object, their answers
+    // unheard. A session still being created closes when our bus connection does.
+    if (!m_session.isEmpty()) {
+        m_bus.asyncCall(
+            QDBusMessage::createMethodCall(Desktop, m_session, Session, QStringLiteral("Close")));
+    }
 }
 
-QString PortalGlobalHotkeys::shortcutId(const std::string& atomName, int functionKey)
+QString PortalGlobalHotkeys::shortcutId(const HotkeyName& name, int functionKey)
 {
-    QString base = QString::fromStdString(atomName);
-    if (atomName == "HotKeyShow") {
-        base = QStringLiteral("toggle-window");
-    } else if (atomName == "HotKeyCapture") {
-        base = QStringLiteral("capture-screen");
-    }
-    return base + QStringLiteral("-ctrl-f") + QString::number(functionKey);
-}
-
-QString PortalGlobalHotkeys::shortcutDescription(const std::string& atomName)
-{
-    if (atomName == "HotKeyShow") {
-        return QStringLiteral("显示/隐藏主界面");
-    }
-    if (atomName == "HotKeyCapture") {
-        return QStringLiteral("截取当前屏幕");
-    }
-    return QString::fromStdString(atomName);
+    return QString::fromStdString(name.shortcut) + QStringLiteral("-ctrl-f") +
+           QString::number(functionKey);
 }
 
 QString PortalGlobalHotkeys::trigger(int functionKey)
@@ -134,185 +124,287 @@ bool PortalGlobalHotkeys::describesTrigger(const QString& description, int funct
     return false;
 }
 
-int PortalGlobalHotkeys::addAtom(std::string_view name)
+int PortalGlobalHotkeys::addAtom(const HotkeyName& name)
 {
     for (std::size_t i = 0; i < m_atoms.size(); ++i) {
-        if (m_atoms[i] == name) {
+        if (m_atoms[i].atom == name.atom) {
+            m_atoms[i] = name;
             return FirstAtom + static_cast<int>(i);
         }
     }
-    m_atoms.emplace_back(name);
+    m_atoms.push_back(name);
     return FirstAtom + static_cast<int>(m_atoms.size() - 1);
 }
 
-GlobalHotkeys::Result PortalGlobalHotkeys::registerHotkey(int id, int functionKey)
+const HotkeyName& PortalGlobalHotkeys::nameOf(int id) const
 {
-    if (id < FirstAtom || id - FirstAtom >= static_cast<int>(m_atoms.size()) || functionKey < 1 ||
-        functionKey > 12) {
-        return Result::Failed;
-    }
-    if (!offered()) {
-        return Result::Unsupported;
-    }
-    for (const auto& [otherId, key] : m_keys) {
-        if (otherId != id && key == functionKey) {
-            return Result::Taken;
-        }
-    }
-    std::map<int, int> wanted = m_keys;
-    wanted[id] = functionKey;
-    Result result = Result::Failed;
-    const QString name = shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], functionKey);
-    std::optional<std::map<QString, QString>> triggers = bind(wanted);
-    // KDE 5.27 answers the first binding of a shortcut it does not know with the key asked
-    // for, even when one of its own actions keeps that key; a second session reads back what
-    // it really bound.
-    if (triggers && m_known.insert(name).second) {
-        triggers = bind(wanted);
-    }
-    if (triggers) {
-        const auto given = triggers->find(name);
-        if (given == triggers->end() || describesTrigger(given->second, functionKey)) {
-            m_keys = std::move(wanted);
-            return Result::Registered;
-        }
-        result = Result::Taken;
-    }
-    // The id keeps what it had.
-    if (m_keys.empty()) {
-        closeSession();
-    } else {
-        bind(m_keys);
-    }
-    return result;
+    return m_atoms[static_cast<std::size_t>(id - FirstAtom)];
+}
+
+void PortalGlobalHotkeys::registerHotkey(int id, int functionKey, Answer answer)
+{
+    m_changes.push_back({ Change::Kind::Register, id, functionKey, m_release, std::move(answer) });
+    // From the event loop, so that no answer runs within this call.
+    QMetaObject::invokeMethod(this, &PortalGlobalHotkeys::advance, Qt::QueuedConnection);
 }
 
 void PortalGlobalHotkeys::unregisterHotkey(int id)
 {
-    if (m_keys.erase(id) == 0) {
-        return;
-    }
-    if (m_keys.empty()) {
-        closeSession();
-    } else {
-        bind(m_keys);
-    }
+    m_changes.push_back({ Change::Kind::Unregister, id, 0, m_release, {} });
+    QMetaObject::invokeMethod(this, &PortalGlobalHotkeys::advance, Qt::QueuedConnection);
 }
 
 void PortalGlobalHotkeys::unregisterAll()
 {
+    ++m_release;
+    m_changes.clear();
+    // No key is reported from here on, whatever the session still being closed sends.
     m_keys.clear();
-    closeSession();
+    m_changes.push_back({ Change::Kind::Release, 0, 0, m_release, {} });
+    QMetaObject::invokeMethod(this, &PortalGlobalHotkeys::advance, Qt::QueuedConnection);
 }
 
-bool PortalGlobalHotkeys::offered()
+void PortalGlobalHotkeys::advance()
 {
-    if (!m_offered) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bool offered = false;
-        if (bus.isConnected()) {
-            QDBusMessage get =
-                QDBusMessage::createMethodCall(Desktop,
-                                               DesktopPath,
-                                               QStringLiteral("org.freedesktop.DBus.Properties"),
-                                               QStringLiteral("Get"));
-            get << Shortcuts << QStringLiteral("version");
-            offered =
-                bus.call(get, QDBus::Block, CallTimeoutMs).type() == QDBusMessage::ReplyMessage;
-        }
-        if (offered) {
-            bus.connect(Desktop,
-                        DesktopPath,
-                        Shortcuts,
-                        QStringLiteral("Activated"),
-                        this,
-                        SLOT(activated(QDBusMessage)));
-            bus.connect(Desktop,
-                        DesktopPath,
-                        Shortcuts,
-                        QStringLiteral("ShortcutsChanged"),
-                        this,
-                        SLOT(shortcutsChanged(QDBusMessage)));
-        }
-        m_offered = offered;
-    }
-    return *m_offered;
-}
-
-std::optional<std::map<QString, QString>> PortalGlobalHotkeys::bind(const std::map<int, int>& keys)
-{
-    closeSession();
-    PortalShortcutList shortcuts;
-    for (const auto& [id, key] : keys) {
-        const std::string& name = m_atoms[static_cast<std::size_t>(id - FirstAtom)];
-        shortcuts.append({ shortcutId(name, key),
-                           { { QStringLiteral("description"), shortcutDescription(name) },
-                             { QStringLiteral("preferred_trigger"), trigger(key) } } });
-    }
-
-    const std::optional<QVariantMap> created =
-        request(QStringLiteral("CreateSession"),
-                {},
-                { { QStringLiteral("session_handle_token"), SessionToken },
-                  { QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts) } });
-    if (!created) {
-        return std::nullopt;
-    }
-    // The handle comes as an object path, or as a string from older portals.
-    const QVariant handle = created->value(QStringLiteral("session_handle"));
-    m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
-                                                     : handle.toString();
-    if (m_session.isEmpty()) {
-        return std::nullopt;
-    }
-
-    const std::optional<QVariantMap> bound =
-        request(QStringLiteral("BindShortcuts"),
-                { QVariant::fromValue(QDBusObjectPath(m_session)),
-                  QVariant::fromValue(shortcuts),
-                  QString() },
-                {});
-    if (!bound) {
-        closeSession();
-        return std::nullopt;
-    }
-    return triggersOf(bound->value(QStringLiteral("shortcuts")));
-}
-
-void PortalGlobalHotkeys::closeSession()
-{
-    if (m_session.isEmpty()) {
+    if (m_changing || m_changes.empty()) {
         return;
     }
-    const QDBusMessage close =
-        QDBusMessage::createMethodCall(Desktop, m_session, Session, QStringLiteral("Close"));
-    QDBusConnection::sessionBus().call(close, QDBus::Block, CallTimeoutMs);
-    m_session.clear();
+    Change change = std::move(m_changes.front());
+    m_changes.pop_front();
+    m_changing = true;
+    switch (change.kind) {
+        case Change::Kind::Register:
+            registerChange(std::move(change));
+            break;
+        case Change::Kind::Unregister:
+            if (m_keys.erase(change.id) == 0) {
+                finishChange();
+            } else if (m_keys.empty()) {
+                closeSession([this] { finishChange(); });
+            } else {
+                bind(m_keys, [this](const Triggers&) { finishChange(); });
+            }
+            break;
+        case Change::Kind::Release:
+            closeSession([this] { finishChange(); });
+            break;
+    }
 }
 
-std::optional<QVariantMap> PortalGlobalHotkeys::request(const QString& method,
-                                                        const QVariantList& arguments,
-                                                        const QVariantMap& options)
+void PortalGlobalHotkeys::finishChange()
 {
-    std::optional<PortalResponse> answer;
-    PortalRequest::send(QDBusConnection::sessionBus(),
+    m_changing = false;
+    advance();
+}
+
+void PortalGlobalHotkeys::conclude(Change& change, Result result)
+{
+    // The answer may ask for the next change; it is made once this one is finished.
+    const Answer answer = std::move(change.answer);
+    if (!released(change) && answer) {
+        answer(result);
+    }
+    finishChange();
+}
+
+void PortalGlobalHotkeys::registerChange(Change change)
+{
+    if (change.id < FirstAtom || change.id - FirstAtom >= static_cast<int>(m_atoms.size()) ||
+        change.functionKey < 1 || change.functionKey > 12) {
+        conclude(change, Result::Failed);
+        return;
+    }
+    whenOffered([this, change = std::move(change)](bool offered) mutable {
+        if (!offered || released(change)) {
+            conclude(change, Result::Unsupported);
+            return;
+        }
+        for (const auto& [otherId, key] : m_keys) {
+            if (otherId != change.id && key == change.functionKey) {
+                conclude(change, Result::Taken);
+                return;
+            }
+        }
+        std::map<int, int> wanted = m_keys;
+        wanted[change.id] = change.functionKey;
+        const QString name = shortcutId(nameOf(change.id), change.functionKey);
+        bind(wanted, [this, change = std::move(change), wanted, name](Triggers triggers) mutable {
+            // KDE 5.27 answers the first binding of a shortcut it does not know with the key
+            // asked for, even when one of its own actions keeps that key; a second session
+            // reads back what it really bound.
+            if (triggers && !released(change) && m_known.insert(name).second) {
+                bind(wanted,
+                     [this, change = std::move(change), wanted, name](Triggers again) mutable {
+                         settle(std::move(change), std::move(wanted), name, std::move(again));
+                     });
+                return;
+            }
+            settle(std::move(change), std::move(wanted), name, std::move(triggers));
+        });
+    });
+}
+
+void PortalGlobalHotkeys::settle(Change change,
+                                 std::map<int, int> wanted,
+                                 const QString& name,
+                                 Triggers triggers)
+{
+    if (released(change)) {
+        // The release queued behind this change closes whatever session it left.
+        conclude(change, Result::Failed);
+        return;
+    }
+    Result result = Result::Failed;
+    if (triggers) {
+        const auto given = triggers->find(name);
+        if (given == triggers->end() || describesTrigger(given->second, change.functionKey)) {
+            m_keys = std::move(wanted);
+            conclude(change, Result::Registered);
+            return;
+        }
+        result = Result::Taken;
+    }
+    // The id keeps what it had; the answer comes once it has it again.
+    auto restored = [this, change = std::move(change), result]() mutable {
+        conclude(change, result);
+    };
+    if (m_keys.empty()) {
+        closeSession(std::move(restored));
+    } else {
+        bind(m_keys, [restored = std::move(restored)](const Triggers&) mutable { restored(); });
+    }
+}
+
+void PortalGlobalHotkeys::whenOffered(std::function<void(bool)> then)
+{
+    if (m_offered) {
+        then(*m_offered);
+        return;
+    }
+    if (!m_bus.isConnected()) {
+        m_offered = false;
+        then(false);
+        return;
+    }
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(Desktop,
+                                       DesktopPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("Get"));
+    get << Shortcuts << QStringLiteral("version");
+    call(get, [this, then = std::move(then)](const QDBusMessage& reply) {
+        const bool offered = reply.type() == QDBusMessage::ReplyMessage;
+        if (offered && !m_offered) {
+            m_bus.connect(Desktop,
+                          DesktopPath,
+                          Shortcuts,
+                          QStringLiteral("Activated"),
+                          this,
+                          SLOT(activated(QDBusMessage)));
+            m_bus.connect(Desktop,
+                          DesktopPath,
+                          Shortcuts,
+                          QStringLiteral("ShortcutsChanged"),
+                          this,
+                          SLOT(shortcutsChanged(QDBusMessage)));
+        }
+        m_offered = offered;
+        then(offered);
+    });
+}
+
+void PortalGlobalHotkeys::bind(const std::map<int, int>& keys, std::function<void(Triggers)> then)
+{
+    PortalShortcutList shortcuts;
+    for (const auto& [id, key] : keys) {
+        const HotkeyName& name = nameOf(id);
+        shortcuts.append(
+            { shortcutId(name, key),
+              { { QStringLiteral("description"), QString::fromStdString(name.description) },
+                { QStringLiteral("preferred_trigger"), trigger(key) } } });
+    }
+    closeSession([this, shortcuts, then = std::move(then)]() mutable {
+        request(
+            QStringLiteral("CreateSession"),
+            {},
+            { { QStringLiteral("session_handle_token"), SessionToken },
+              { QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts) } },
+            [this, shortcuts, then = std::move(then)](std::optional<QVariantMap> created) mutable {
+                if (!created) {
+                    then(std::nullopt);
+                    return;
+                }
+                // The handle comes as an object path, or as a string from older portals.
+                const QVariant handle = created->value(QStringLiteral("session_handle"));
+                m_session = handle.canConvert<QDBusObjectPath>()
+                                ? handle.value<QDBusObjectPath>().path()
+                                : handle.toString();
+                if (m_session.isEmpty()) {
+                    then(std::nullopt);
+                    return;
+                }
+                request(QStringLiteral("BindShortcuts"),
+                        { QVariant::fromValue(QDBusObjectPath(m_session)),
+                          QVariant::fromValue(shortcuts),
+                          QString() },
+                        {},
+                        [this, then = std::move(then)](std::optional<QVariantMap> bound) mutable {
+                            if (!bound) {
+                                closeSession([then = std::move(then)] { then(std::nullopt); });
+                                return;
+                            }
+                            then(triggersOf(bound->value(QStringLiteral("shortcuts"))));
+                        });
+            });
+    });
+}
+
+void PortalGlobalHotkeys::closeSession(std::function<void()> then)
+{
+    if (m_session.isEmpty()) {
+        then();
+        return;
+    }
+    // Forgotten at once: its signals no longer count. The next session, which has the same
+    // name, is asked for only once the portal has closed this one.
+    const QDBusMessage close =
+        QDBusMessage::createMethodCall(Desktop, m_session, Session, QStringLiteral("Close"));
+    m_session.clear();
+    call(close, [then = std::move(then)](const QDBusMessage&) { then(); });
+}
+
+void PortalGlobalHotkeys::call(const QDBusMessage& message,
+                               std::function<void(const QDBusMessage&)> then)
+{
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeoutMs), this);
+    connect(watcher,
+            &QDBusPendingCallWatcher::finished,
+            this,
+            [then = std::move(then)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                then(finished->reply());
+            });
+}
+
+void PortalGlobalHotkeys::request(const QString& method,
+                                  const QVariantList& arguments,
+                                  const QVariantMap& options,
+                                  std::function<void(std::optional<QVariantMap>)> then)
+{
+    PortalRequest::send(m_bus,
                         Shortcuts,
                         method,
                         arguments,
                         options,
                         std::chrono::milliseconds(ResponseTimeoutMs),
                         this,
-                        [&answer](const PortalResponse& response) { answer = response; });
-    // Input waits until the portal answered; timers and bus messages go on. The request ends
-    // by itself at the latest when its time is up.
-    while (!answer) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
-    }
-    if (!answer->ok()) {
-        return std::nullopt;
-    }
-    return answer->results;
+                        [then = std::move(then)](const PortalResponse& response) {
+                            if (!response.ok()) {
+                                then(std::nullopt);
+                                return;
+                            }
+                            then(response.results);
+                        });
 }
 
 void PortalGlobalHotkeys::activated(const QDBusMessage& message)
@@ -327,7 +419,7 @@ void PortalGlobalHotkeys::activated(const QDBusMessage& message)
         return;
     }
     for (const auto& [id, key] : m_keys) {
-        if (shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], key) == shortcut) {
+        if (shortcutId(nameOf(id), key) == shortcut) {
             onPressed(key);
             return;
         }
@@ -343,8 +435,7 @@ void PortalGlobalHotkeys::shortcutsChanged(const QDBusMessage& message)
     }
     const std::map<QString, QString> triggers = triggersOf(arguments[1]);
     for (const auto& [id, key] : m_keys) {
-        const auto given =
-            triggers.find(shortcutId(m_atoms[static_cast<std::size_t>(id - FirstAtom)], key));
+        const auto given = triggers.find(shortcutId(nameOf(id), key));
         if (given != triggers.end() && !describesTrigger(given->second, key)) {
             onLost(key);
         }

@@ -53,16 +53,16 @@ WinGlobalHotkeys::~WinGlobalHotkeys()
     }
 }
 
-int WinGlobalHotkeys::addAtom(std::string_view name)
+int WinGlobalHotkeys::addAtom(const HotkeyName& name)
 {
-    if (const auto found = m_atoms.find(name); found != m_atoms.end())
+    if (const auto found = m_atoms.find(name.atom); found != m_atoms.end())
         return found->second;
-    const ATOM atom = GlobalAddAtomW(toWide(name).c_str());
-    m_atoms.emplace(std::string(name), atom);
+    const ATOM atom = GlobalAddAtomW(toWide(name.atom).c_str());
+    m_atoms.emplace(name.atom, atom);
     return atom;
 }
 
-GlobalHotkeys::Result WinGlobalHotkeys::registerHotkey(int id, int functionKey)
+GlobalHotkeys::Result WinGlobalHotkeys::registerNow(int id, int functionKey)
 {
     if (!m_window || functionKey < 1 || functionKey > 12)
         return Result::Failed;

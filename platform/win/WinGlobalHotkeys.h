@@ -11,7 +11,7 @@ namespace platform {
 
 // Ctrl+Fn through RegisterHotKey on a hidden window of its own; WM_HOTKEY reaches it
 // through the thread's message loop, so there is no descriptor to watch. Ids are global atoms.
-class WinGlobalHotkeys : public GlobalHotkeys
+class WinGlobalHotkeys : public ImmediateGlobalHotkeys
 {
 public:
     WinGlobalHotkeys();
@@ -19,8 +19,8 @@ public:
     WinGlobalHotkeys(const WinGlobalHotkeys&) = delete;
     WinGlobalHotkeys& operator=(const WinGlobalHotkeys&) = delete;
 
-    int addAtom(std::string_view name) override;
-    Result registerHotkey(int id, int functionKey) override;
+    int addAtom(const HotkeyName& name) override;
+    Result registerNow(int id, int functionKey) override;
     void unregisterHotkey(int id) override;
     void unregisterAll() override;
     int eventDescriptor() const override { return -1; }

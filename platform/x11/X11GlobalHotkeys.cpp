@@ -42,13 +42,12 @@ X11GlobalHotkeys::~X11GlobalHotkeys()
     unregisterAll();
 }
 
-int X11GlobalHotkeys::addAtom(std::string_view name)
+int X11GlobalHotkeys::addAtom(const HotkeyName& name)
 {
-    const std::string text(name);
-    return static_cast<int>(XInternAtom(m_display.get(), text.c_str(), False));
+    return static_cast<int>(XInternAtom(m_display.get(), name.atom.c_str(), False));
 }
 
-GlobalHotkeys::Result X11GlobalHotkeys::registerHotkey(int id, int functionKey)
+GlobalHotkeys::Result X11GlobalHotkeys::registerNow(int id, int functionKey)
 {
     if (functionKey < 1 || functionKey > 12) {
         return Result::Failed;

@@ -10,7 +10,7 @@ namespace platform {
 // Ctrl+Fn grabbed on the default root window through a connection of its own, so the event loop
 // can watch that connection's socket. Each combination is grabbed with every NumLock/CapsLock
 // state as well, because the server matches modifiers exactly.
-class X11GlobalHotkeys : public GlobalHotkeys
+class X11GlobalHotkeys : public ImmediateGlobalHotkeys
 {
 public:
     // Takes a connection that nobody else reads events from.
@@ -19,8 +19,8 @@ public:
     X11GlobalHotkeys(const X11GlobalHotkeys&) = delete;
     X11GlobalHotkeys& operator=(const X11GlobalHotkeys&) = delete;
 
-    int addAtom(std::string_view name) override;
-    Result registerHotkey(int id, int functionKey) override;
+    int addAtom(const HotkeyName& name) override;
+    Result registerNow(int id, int functionKey) override;
     void unregisterHotkey(int id) override;
     void unregisterAll() override;
 

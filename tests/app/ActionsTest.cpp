@@ -197,7 +197,7 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
         EXPECT_EQ(stored("HotKeyCapture"), c.storedCapture) << c.value;
     }
     // Ctrl+F3 was given up when the show key moved to F5.
-    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyShow")], 5);
+    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.idOf("HotKeyShow")], 5);
     // The desktop later gives Ctrl+F12 to one of its own actions.
     rig.hotkeys.onLost(12);
     EXPECT_EQ(rig.view.message, app::hotkeyTakenText(12));

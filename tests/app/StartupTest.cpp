@@ -156,8 +156,8 @@ TEST_F(StartupTest, CompleteFileIsAppliedAndLeftByteForByte)
     EXPECT_EQ(logic.state().FMarkLeft, 64 - width - 10);
     EXPECT_EQ(logic.state().FMarkTop, 48 - 16 - 10);
     EXPECT_FALSE(rig.view.checked(ControlId::chkIncludeCur));
-    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyShow")], 5);
-    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.addAtom("HotKeyCapture")], 6);
+    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.idOf("HotKeyShow")], 5);
+    EXPECT_EQ(rig.hotkeys.held[rig.hotkeys.idOf("HotKeyCapture")], 6);
 }
 
 TEST_F(StartupTest, BadValueStopsLoadingThereAndIsReported)

@@ -70,18 +70,46 @@ bool FakeCursor::current(engine::CursorImage& out)
     return true;
 }
 
-int FakeHotkeys::addAtom(std::string_view name)
+int FakeHotkeys::addAtom(const platform::HotkeyName& name)
 {
-    const auto it = atoms.find(name);
+    names.insert_or_assign(name.atom, name);
+    const auto it = atoms.find(name.atom);
     if (it != atoms.end()) {
         return it->second;
     }
     const int id = 0xC000 + static_cast<int>(atoms.size());
-    atoms.emplace(std::string(name), id);
+    atoms.emplace(name.atom, id);
     return id;
 }
 
-platform::GlobalHotkeys::Result FakeHotkeys::registerHotkey(int id, int functionKey)
+void FakeHotkeys::registerHotkey(int id, int functionKey, Answer answer)
+{
+    if (deferAnswers) {
+        waiting.push_back({ id, functionKey, std::move(answer) });
+        return;
+    }
+    const Result result = decide(id, functionKey);
+    if (answer) {
+        answer(result);
+    }
+}
+
+int FakeHotkeys::answerWaiting()
+{
+    int answered = 0;
+    while (!waiting.empty()) {
+        Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        const Result result = decide(next.id, next.functionKey);
+        ++answered;
+        if (next.answer) {
+            next.answer(result);
+        }
+    }
+    return answered;
+}
+
+platform::GlobalHotkeys::Result FakeHotkeys::decide(int id, int functionKey)
 {
     if (failAll) {
         return Result::Failed;

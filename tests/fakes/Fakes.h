@@ -147,22 +147,45 @@ public:
     int reads = 0;
 };
 
+// Answers each registration within the call, or, with deferAnswers, when the test says so
+// (a desktop asked over the bus): the outcome is decided then, in the order asked.
 class FakeHotkeys : public platform::GlobalHotkeys
 {
 public:
-    int addAtom(std::string_view name) override;
-    Result registerHotkey(int id, int functionKey) override;
+    int addAtom(const platform::HotkeyName& name) override;
+    void registerHotkey(int id, int functionKey, Answer answer) override;
     void unregisterHotkey(int id) override { held.erase(id); }
-    void unregisterAll() override { held.clear(); }
+    void unregisterAll() override
+    {
+        held.clear();
+        waiting.clear();
+    }
     int eventDescriptor() const override { return -1; }
     void dispatchPending() override {}
 
+    // The id addAtom gave the atom.
+    int idOf(std::string_view atom) const { return atoms.at(std::string(atom)); }
+    // Answers the registrations held back, and those asked from their answers; how many.
+    int answerWaiting();
+
     std::map<std::string, int, std::less<>> atoms;
+    std::map<std::string, platform::HotkeyName, std::less<>> names; // by atom
+    bool deferAnswers = false;
+    struct Waiting
+    {
+        int id;
+        int functionKey;
+        Answer answer;
+    };
+    std::deque<Waiting> waiting;
     std::map<int, int> held; // id → function key
     std::vector<int> takenByOthers;
     bool failAll = false;
     // A desktop that lets no program take global keys.
     bool unsupported = false;
+
+private:
+    Result decide(int id, int functionKey);
 };
 
 class FakeAutostart : public platform::Autostart

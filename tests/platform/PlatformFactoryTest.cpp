@@ -9,6 +9,7 @@
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace platform;
@@ -43,8 +44,11 @@ TEST(PlatformFactory, UsesTheDisplayAndFallsBackToNullWithoutOne)
     }
     engine::CursorImage cursor;
     EXPECT_FALSE(services.cursor->current(cursor));
-    EXPECT_EQ(services.hotkeys->registerHotkey(services.hotkeys->addAtom("HotKeyShow"), 3),
-              GlobalHotkeys::Result::Failed);
+    std::optional<GlobalHotkeys::Result> answer;
+    services.hotkeys->registerHotkey(services.hotkeys->addAtom({ "HotKeyShow", "", "" }),
+                                     3,
+                                     [&answer](GlobalHotkeys::Result result) { answer = result; });
+    EXPECT_EQ(answer, GlobalHotkeys::Result::Failed);
     EXPECT_EQ(services.hotkeys->eventDescriptor(), -1);
     // Start at log-on and trimming do not need a display.
     EXPECT_NE(services.autostart, nullptr);

@@ -102,15 +102,15 @@ protected:
 
 TEST_F(X11GlobalHotkeysTest, AtomsAreStablePerName)
 {
-    const int show = m_hotkeys->addAtom("HotKeyShow");
-    EXPECT_EQ(m_hotkeys->addAtom("HotKeyShow"), show);
-    EXPECT_NE(m_hotkeys->addAtom("HotKeyCapture"), show);
+    const int show = m_hotkeys->addAtom({ "HotKeyShow", "", "" });
+    EXPECT_EQ(m_hotkeys->addAtom({ "HotKeyShow", "", "" }), show);
+    EXPECT_NE(m_hotkeys->addAtom({ "HotKeyCapture", "", "" }), show);
 }
 
 TEST_F(X11GlobalHotkeysTest, PressReachesTheHandlerWhateverTheLockState)
 {
-    const int id = m_hotkeys->addAtom("HotKeyCapture");
-    ASSERT_EQ(m_hotkeys->registerHotkey(id, 4), Result::Registered);
+    const int id = m_hotkeys->addAtom({ "HotKeyCapture", "", "" });
+    ASSERT_EQ(m_hotkeys->registerNow(id, 4), Result::Registered);
 
     struct Case
     {
@@ -142,13 +142,13 @@ TEST_F(X11GlobalHotkeysTest, PressReachesTheHandlerWhateverTheLockState)
 
 TEST_F(X11GlobalHotkeysTest, CombinationHeldElsewhereIsReportedTakenAndNothingChanges)
 {
-    const int id = m_hotkeys->addAtom("HotKeyShow");
-    ASSERT_EQ(m_hotkeys->registerHotkey(id, 3), Result::Registered);
+    const int id = m_hotkeys->addAtom({ "HotKeyShow", "", "" });
+    ASSERT_EQ(m_hotkeys->registerNow(id, 3), Result::Registered);
 
     // The other client holds only the CapsLock variant, so the plain variant is grabbed first
     // and must be given back.
     ASSERT_TRUE(otherGrabs(5, LockMask));
-    EXPECT_EQ(m_hotkeys->registerHotkey(id, 5), Result::Taken);
+    EXPECT_EQ(m_hotkeys->registerNow(id, 5), Result::Taken);
     EXPECT_TRUE(otherGrabs(5)) << "a variant grabbed before the refusal was kept";
     EXPECT_FALSE(otherGrabs(3)) << "the id lost its previous combination";
 
@@ -159,9 +159,9 @@ TEST_F(X11GlobalHotkeysTest, CombinationHeldElsewhereIsReportedTakenAndNothingCh
 
 TEST_F(X11GlobalHotkeysTest, MovingAnIdReleasesItsOldCombination)
 {
-    const int id = m_hotkeys->addAtom("HotKeyShow");
-    ASSERT_EQ(m_hotkeys->registerHotkey(id, 3), Result::Registered);
-    ASSERT_EQ(m_hotkeys->registerHotkey(id, 5), Result::Registered);
+    const int id = m_hotkeys->addAtom({ "HotKeyShow", "", "" });
+    ASSERT_EQ(m_hotkeys->registerNow(id, 3), Result::Registered);
+    ASSERT_EQ(m_hotkeys->registerNow(id, 5), Result::Registered);
     EXPECT_TRUE(otherGrabs(3)) << "Ctrl+F3 still held after the move";
     EXPECT_FALSE(otherGrabs(5));
     otherReleases(3);
@@ -172,8 +172,9 @@ TEST_F(X11GlobalHotkeysTest, MovingAnIdReleasesItsOldCombination)
 
 TEST_F(X11GlobalHotkeysTest, UnregisterAllReleasesEverything)
 {
-    ASSERT_EQ(m_hotkeys->registerHotkey(m_hotkeys->addAtom("HotKeyShow"), 3), Result::Registered);
-    ASSERT_EQ(m_hotkeys->registerHotkey(m_hotkeys->addAtom("HotKeyCapture"), 4),
+    ASSERT_EQ(m_hotkeys->registerNow(m_hotkeys->addAtom({ "HotKeyShow", "", "" }), 3),
+              Result::Registered);
+    ASSERT_EQ(m_hotkeys->registerNow(m_hotkeys->addAtom({ "HotKeyCapture", "", "" }), 4),
               Result::Registered);
     m_hotkeys->unregisterAll();
     for (const unsigned lock :
@@ -185,9 +186,9 @@ TEST_F(X11GlobalHotkeysTest, UnregisterAllReleasesEverything)
 
 TEST_F(X11GlobalHotkeysTest, KeysOutsideF1ToF12AreRefused)
 {
-    const int id = m_hotkeys->addAtom("HotKeyShow");
-    EXPECT_EQ(m_hotkeys->registerHotkey(id, 0), Result::Failed);
-    EXPECT_EQ(m_hotkeys->registerHotkey(id, 13), Result::Failed);
+    const int id = m_hotkeys->addAtom({ "HotKeyShow", "", "" });
+    EXPECT_EQ(m_hotkeys->registerNow(id, 0), Result::Failed);
+    EXPECT_EQ(m_hotkeys->registerNow(id, 13), Result::Failed);
 }
 
 } // namespace

@@ -196,20 +196,20 @@ TEST(WinHotkeys, TakenComboIsReportedAndReleasedOnlyAfterAMove)
 {
     WinGlobalHotkeys first;
     WinGlobalHotkeys second;
-    const int id = first.addAtom("DravinTestShow");
-    EXPECT_EQ(first.addAtom("DravinTestShow"), id);
-    const int other = second.addAtom("DravinTestOther");
+    const int id = first.addAtom({ "DravinTestShow", "", "" });
+    EXPECT_EQ(first.addAtom({ "DravinTestShow", "", "" }), id);
+    const int other = second.addAtom({ "DravinTestOther", "", "" });
 
-    ASSERT_EQ(first.registerHotkey(id, 9), GlobalHotkeys::Result::Registered);
-    EXPECT_EQ(second.registerHotkey(other, 9), GlobalHotkeys::Result::Taken);
+    ASSERT_EQ(first.registerNow(id, 9), GlobalHotkeys::Result::Registered);
+    EXPECT_EQ(second.registerNow(other, 9), GlobalHotkeys::Result::Taken);
     // Moving the id to F10 lets F9 go.
-    ASSERT_EQ(first.registerHotkey(id, 10), GlobalHotkeys::Result::Registered);
-    EXPECT_EQ(second.registerHotkey(other, 9), GlobalHotkeys::Result::Registered);
+    ASSERT_EQ(first.registerNow(id, 10), GlobalHotkeys::Result::Registered);
+    EXPECT_EQ(second.registerNow(other, 9), GlobalHotkeys::Result::Registered);
     // A refused move keeps the old combination.
-    EXPECT_EQ(first.registerHotkey(id, 9), GlobalHotkeys::Result::Taken);
-    EXPECT_EQ(second.registerHotkey(other, 10), GlobalHotkeys::Result::Taken);
+    EXPECT_EQ(first.registerNow(id, 9), GlobalHotkeys::Result::Taken);
+    EXPECT_EQ(second.registerNow(other, 10), GlobalHotkeys::Result::Taken);
     first.unregisterAll();
-    EXPECT_EQ(second.registerHotkey(other, 10), GlobalHotkeys::Result::Registered);
+    EXPECT_EQ(second.registerNow(other, 10), GlobalHotkeys::Result::Registered);
 
     int pressed = 0;
     second.onPressed = [&](int n) { pressed = n; };

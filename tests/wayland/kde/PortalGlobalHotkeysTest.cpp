@@ -28,6 +28,17 @@ int linuxFunctionKey(int n)
 
 QElapsedTimer pressedAt;
 
+// Asks for Ctrl+Fn and runs the event loop until the portal has answered.
+Result answerTo(platform::GlobalHotkeys& hotkeys, int id, int n)
+{
+    std::optional<Result> answer;
+    hotkeys.registerHotkey(id, n, [&answer](Result result) { answer = result; });
+    while (!answer) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return *answer;
+}
+
 // Presses Ctrl+Fn in the session.
 void pressCtrlF(int n)
 {
@@ -48,9 +59,11 @@ protected:
             GTEST_SKIP() << "a bus without the portal";
         }
         hotkeys.onPressed = [this](int n) { pressed.push_back(n); };
-        show = hotkeys.addAtom("HotKeyShow");
-        capture = hotkeys.addAtom("HotKeyCapture");
+        show = hotkeys.addAtom({ "HotKeyShow", "toggle-window", "显示/隐藏主界面" });
+        capture = hotkeys.addAtom({ "HotKeyCapture", "capture-screen", "截取当前屏幕" });
     }
+
+    Result registered(int id, int n) { return answerTo(hotkeys, id, n); }
 
     // The keys reported within `ms` milliseconds of the press (the portal takes some ten).
     std::vector<int> pressedWithin(int ms, std::size_t expected)
@@ -78,10 +91,10 @@ protected:
 // unless the user frees them; these keys are free.
 TEST_F(PortalGlobalHotkeysTest, PressedKeysReachTheirIdsAndANewKeyReplacesTheOld)
 {
-    ASSERT_EQ(hotkeys.registerHotkey(show, 5), Result::Registered);
-    ASSERT_EQ(hotkeys.registerHotkey(capture, 6), Result::Registered);
+    ASSERT_EQ(registered(show, 5), Result::Registered);
+    ASSERT_EQ(registered(capture, 6), Result::Registered);
     // One key, one id.
-    EXPECT_EQ(hotkeys.registerHotkey(capture, 5), Result::Taken);
+    EXPECT_EQ(registered(capture, 5), Result::Taken);
 
     pressCtrlF(6);
     EXPECT_EQ(pressedWithin(3000, 1), std::vector<int>{ 6 });
@@ -92,7 +105,7 @@ TEST_F(PortalGlobalHotkeysTest, PressedKeysReachTheirIdsAndANewKeyReplacesTheOld
     EXPECT_EQ(pressedWithin(500, 1), std::vector<int>{});
 
     // The capture key moves to F11: F6 is free again, F5 still works.
-    ASSERT_EQ(hotkeys.registerHotkey(capture, 11), Result::Registered);
+    ASSERT_EQ(registered(capture, 11), Result::Registered);
     pressCtrlF(6);
     EXPECT_EQ(pressedWithin(500, 1), std::vector<int>{});
     pressCtrlF(11);
@@ -109,12 +122,12 @@ TEST_F(PortalGlobalHotkeysTest, PressedKeysReachTheirIdsAndANewKeyReplacesTheOld
 // portal binds the shortcuts without them, which is a refusal. The id keeps the key it had.
 TEST_F(PortalGlobalHotkeysTest, AKeyKWinKeepsForItselfIsTaken)
 {
-    ASSERT_EQ(hotkeys.registerHotkey(show, 5), Result::Registered);
-    EXPECT_EQ(hotkeys.registerHotkey(show, 2), Result::Taken);
-    EXPECT_EQ(hotkeys.registerHotkey(capture, 1), Result::Taken);
+    ASSERT_EQ(registered(show, 5), Result::Registered);
+    EXPECT_EQ(registered(show, 2), Result::Taken);
+    EXPECT_EQ(registered(capture, 1), Result::Taken);
     pressCtrlF(5);
     EXPECT_EQ(pressedWithin(3000, 1), std::vector<int>{ 5 });
-    ASSERT_EQ(hotkeys.registerHotkey(capture, 6), Result::Registered);
+    ASSERT_EQ(registered(capture, 6), Result::Registered);
     pressCtrlF(6);
     EXPECT_EQ(pressedWithin(3000, 1), std::vector<int>{ 6 });
     hotkeys.unregisterAll();
@@ -126,9 +139,9 @@ TEST(PortalGlobalHotkeysWithoutPortalTest, EveryKeyIsUnsupported)
         GTEST_SKIP() << "the portal is there";
     }
     platform::PortalGlobalHotkeys hotkeys;
-    const int id = hotkeys.addAtom("HotKeyCapture");
-    EXPECT_EQ(hotkeys.registerHotkey(id, 4), Result::Unsupported);
-    EXPECT_EQ(hotkeys.registerHotkey(id, 9), Result::Unsupported);
+    const int id = hotkeys.addAtom({ "HotKeyCapture", "capture-screen", "截取当前屏幕" });
+    EXPECT_EQ(answerTo(hotkeys, id, 4), Result::Unsupported);
+    EXPECT_EQ(answerTo(hotkeys, id, 9), Result::Unsupported);
 }
 
 } // namespace

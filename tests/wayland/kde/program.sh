@@ -30,11 +30,21 @@ more_than() { [ "$(count)" -gt "$1" ]; }
 ctrl_f() { # n: presses Ctrl+Fn (Linux key codes: Ctrl 29, F1 59 … F10 68)
     "$keys" 29 $((58 + $1)) || fail "could not press Ctrl+F$1"
 }
-# The window shows once the settings are loaded and the keys bound.
-start() {
+# The window shows once the settings are loaded; the portal binds the keys meanwhile, and the
+# capture key takes a picture once it is bound. The keys are stored with the portal's answers.
+start() { # CAPTURE_KEY
+    local before
     "$work/bin/dravin" >"$work/log" 2>&1 &
     pid=$!
     within 15 shown || fail "the program did not show its window"
+    before=$(count)
+    for _ in $(seq 1 20); do
+        ctrl_f "$1"
+        within 1 more_than "$before" && break
+    done
+    more_than "$before" || fail "Ctrl+F$1 was not bound after the start"
+    # The next picture gets a second of its own.
+    sleep 1
     [ "$(grep -c "^HotKey" "$ini")" = 2 ] || fail "the keys were not stored: $(cat "$ini")"
 }
 stop() {
@@ -59,7 +69,7 @@ capture_with() {
         fail "the picture of Ctrl+F$1 is named $name, pressed between $first and $last"
 }
 
-start
+start 4
 capture_with 4
 ctrl_f 3
 within 3 hidden || fail "Ctrl+F3 did not hide the window"
@@ -82,6 +92,6 @@ sleep 1
 
 # The next start binds the stored key.
 stop
-start
+start 9
 capture_with 9
 echo "PASS"
