@@ -15,8 +15,6 @@ inline constexpr int MainClientHeight = 472;
 inline constexpr int ClockPanelWidth = 170;
 inline constexpr int BaseFontPixels = 13;
 inline constexpr int CountdownFontPixels = 107;
-inline constexpr unsigned EditTextColor = 9013657; // 0x00BBGGRR
-inline constexpr unsigned ListTextColor = 8816263; // 0x00BBGGRR
 
 inline constexpr std::string_view StartHint = "点击【开启】自动截屏！";
 inline constexpr std::string_view StopHint = "点击【停止】自动截屏！";

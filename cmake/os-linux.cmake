@@ -4,13 +4,24 @@ file(GLOB _os_sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp ${PROJECT_SOURCE_DIR}/platform/x11/*.h
     ${PROJECT_SOURCE_DIR}/platform/xdg/*.cpp ${PROJECT_SOURCE_DIR}/platform/xdg/*.h
     ${PROJECT_SOURCE_DIR}/platform/linux/*.cpp ${PROJECT_SOURCE_DIR}/platform/linux/*.h)
+set(_factory ${PROJECT_SOURCE_DIR}/platform/linux/PlatformFactory.cpp)
+list(REMOVE_ITEM _os_sources ${_factory})
 target_sources(dravin_platform PRIVATE ${_os_sources})
 target_link_libraries(dravin_platform PRIVATE X11::X11 X11::Xext X11::Xfixes X11::Xrandr)
 
-# The factory picks the Wayland back end in a Wayland session; the two libraries refer to each
-# other, which CMake allows for static libraries.
-add_subdirectory(${PROJECT_SOURCE_DIR}/platform/wayland ${PROJECT_BINARY_DIR}/platform/wayland)
-target_link_libraries(dravin_platform PRIVATE dravin::platform_wayland)
+# The Wayland back end builds on dravin_platform; the factory, which picks it in a Wayland
+# session, sits above both.
+if(DRAVIN_WAYLAND)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/platform/wayland ${PROJECT_BINARY_DIR}/platform/wayland)
+endif()
+add_library(dravin_platform_factory STATIC ${_factory})
+target_link_libraries(dravin_platform_factory PUBLIC dravin::platform PRIVATE X11::X11)
+if(DRAVIN_WAYLAND)
+    target_link_libraries(dravin_platform_factory PRIVATE dravin::platform_wayland)
+    target_compile_definitions(dravin_platform_factory PRIVATE DRAVIN_WAYLAND=1)
+else()
+    target_compile_definitions(dravin_platform_factory PRIVATE DRAVIN_WAYLAND=0)
+endif()
 
 # Where an installed copy lives (platform/linux/Paths.cpp: it keeps no settings beside itself)
 # and the name of its menu and autostart entries.

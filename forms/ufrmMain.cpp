@@ -2,6 +2,7 @@
 
 #include "MessageLine.h"
 #include "app/FormCommands.h"
+#include "app/Palette.h"
 #include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
 
@@ -31,6 +32,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace forms {
 namespace {
 
@@ -48,55 +52,83 @@ QString rgb(engine::Color color)
     return QStringLiteral("rgb(%1,%2,%3)").arg(channels.red).arg(channels.green).arg(channels.blue);
 }
 
-// A dark, wine-red look: black edits and lists, grey texts.
+// A dark, wine-red look: black edits and lists, grey texts. Each @name stands for the palette's
+// colour of that name.
 QString darkStyleSheet()
 {
-    const QString text = rgb(app::EditTextColor);
-    const QString list = rgb(app::ListTextColor);
-    return QStringLiteral(
-               "QWidget#frmMain { background: #2a1c1f; }"
-               "QTabWidget::pane { border: 1px solid #5a2a33; background: #33232a; top: -1px; }"
-               "QTabBar::tab { background: #3d262d; color: %1; padding: 4px 12px;"
-               "  border: 1px solid #5a2a33; border-bottom: none; margin-right: 2px; }"
-               "QTabBar::tab:selected { background: #5e2633; color: #e6d6d6; }"
-               "QWidget#page { background: #33232a; }"
-               "QLabel { color: %1; background: transparent; }"
-               "QLineEdit { background: black; color: %1; border: 1px solid #6b3340;"
-               "  selection-background-color: #7a2e3a; padding: 1px 3px; }"
-               "QLineEdit:focus { border: 1px solid #b04a5c; }"
-               "QComboBox { background: black; color: %2; border: 1px solid #6b3340;"
-               "  padding: 1px 4px; }"
-               "QComboBox QAbstractItemView { background: black; color: %2;"
-               "  selection-background-color: #7a2e3a; }"
-               "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-               "  stop:0 #6e2b38, stop:1 #4a1c25); color: #eadada; border: 1px solid #8a3a48;"
-               "  border-radius: 3px; }"
-               "QPushButton:hover { background: #843445; }"
-               "QPushButton:pressed { background: #3a141c; }"
-               "QPushButton#btnControl { background: transparent; border: none; }"
-               "QPushButton#btnControl:hover { background: rgba(255,255,255,20);"
-               "  border-radius: 69px; }"
-               "QToolButton { background: #4a1c25; border: 1px solid #6b3340; color: %1; }"
-               "QToolButton:pressed { background: #2a0f15; }"
-               "QCheckBox { color: %1; background: transparent; spacing: 6px; }"
-               "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #8a3a48;"
-               "  background: black; }"
-               "QCheckBox::indicator:checked { image: url(:/check.png); }"
-               "QScrollBar:horizontal { background: #1f1417; height: 14px; margin: 0; }"
-               "QScrollBar::handle:horizontal { background: #6e2b38; min-width: 24px; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
-               "QGroupBox { color: %1; border: 1px solid #5a2a33; margin-top: 8px; }"
-               "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
-               "QScrollArea { background: black; border: 1px solid #5a2a33; }"
-               "QScrollArea > QWidget > QWidget { background: black; }"
-               "QStatusBar { background: #1f1417; color: %1; }"
-               "QStatusBar QLabel { color: %1; }"
-               "QToolTip { background: #2a1c1f; color: #eadada; border: 1px solid #8a3a48; }"
-               // Message boxes inherit this sheet as children of the window: without a
-               // background of their own the grey label text would sit on a light box.
-               "QMessageBox { background: #2a1c1f; }"
-               "QMessageBox QLabel { color: #eadada; }")
-        .arg(text, list);
+    namespace palette = app::palette;
+    std::pair<QLatin1StringView, engine::Color> colours[] = {
+        { QLatin1StringView("Form"), palette::Form },
+        { QLatin1StringView("Page"), palette::Page },
+        { QLatin1StringView("PaneBorder"), palette::PaneBorder },
+        { QLatin1StringView("Tab"), palette::Tab },
+        { QLatin1StringView("TabSelected"), palette::TabSelected },
+        { QLatin1StringView("TabSelectedText"), palette::TabSelectedText },
+        { QLatin1StringView("Field"), palette::Field },
+        { QLatin1StringView("EditText"), palette::EditText },
+        { QLatin1StringView("ListText"), palette::ListText },
+        { QLatin1StringView("EditBorder"), palette::EditBorder },
+        { QLatin1StringView("FocusBorder"), palette::FocusBorder },
+        { QLatin1StringView("ListSelection"), palette::ListSelection },
+        { QLatin1StringView("FaceTop"), palette::FaceTop },
+        { QLatin1StringView("FaceBottom"), palette::FaceBottom },
+        { QLatin1StringView("FaceBorder"), palette::FaceBorder },
+        { QLatin1StringView("FaceHover"), palette::FaceHover },
+        { QLatin1StringView("FacePressed"), palette::FacePressed },
+        { QLatin1StringView("FaceText"), palette::FaceText },
+        { QLatin1StringView("ArrowPressed"), palette::ArrowPressed },
+        { QLatin1StringView("Trough"), palette::Trough },
+    };
+    QString sheet = QStringLiteral(
+        "QWidget#frmMain { background: @Form; }"
+        "QTabWidget::pane { border: 1px solid @PaneBorder; background: @Page; top: -1px; }"
+        "QTabBar::tab { background: @Tab; color: @EditText; padding: 4px 12px;"
+        "  border: 1px solid @PaneBorder; border-bottom: none; margin-right: 2px; }"
+        "QTabBar::tab:selected { background: @TabSelected; color: @TabSelectedText; }"
+        "QWidget#page { background: @Page; }"
+        "QLabel { color: @EditText; background: transparent; }"
+        "QLineEdit { background: @Field; color: @EditText; border: 1px solid @EditBorder;"
+        "  selection-background-color: @ListSelection; padding: 1px 3px; }"
+        "QLineEdit:focus { border: 1px solid @FocusBorder; }"
+        "QComboBox { background: @Field; color: @ListText; border: 1px solid @EditBorder;"
+        "  padding: 1px 4px; }"
+        "QComboBox QAbstractItemView { background: @Field; color: @ListText;"
+        "  selection-background-color: @ListSelection; }"
+        "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        "  stop:0 @FaceTop, stop:1 @FaceBottom); color: @FaceText; border: 1px solid @FaceBorder;"
+        "  border-radius: 3px; }"
+        "QPushButton:hover { background: @FaceHover; }"
+        "QPushButton:pressed { background: @FacePressed; }"
+        "QPushButton#btnControl { background: transparent; border: none; }"
+        "QPushButton#btnControl:hover { background: rgba(255,255,255,20);"
+        "  border-radius: 69px; }"
+        "QToolButton { background: @FaceBottom; border: 1px solid @EditBorder; color: @EditText; }"
+        "QToolButton:pressed { background: @ArrowPressed; }"
+        "QCheckBox { color: @EditText; background: transparent; spacing: 6px; }"
+        "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid @FaceBorder;"
+        "  background: @Field; }"
+        "QCheckBox::indicator:checked { image: url(:/check.png); }"
+        "QScrollBar:horizontal { background: @Trough; height: 14px; margin: 0; }"
+        "QScrollBar::handle:horizontal { background: @FaceTop; min-width: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
+        "QGroupBox { color: @EditText; border: 1px solid @PaneBorder; margin-top: 8px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
+        "QScrollArea { background: @Field; border: 1px solid @PaneBorder; }"
+        "QScrollArea > QWidget > QWidget { background: @Field; }"
+        "QStatusBar { background: @Trough; color: @EditText; }"
+        "QStatusBar QLabel { color: @EditText; }"
+        "QToolTip { background: @Form; color: @FaceText; border: 1px solid @FaceBorder; }"
+        // Message boxes inherit this sheet as children of the window: without a background of
+        // their own the grey label text would sit on a light box.
+        "QMessageBox { background: @Form; }"
+        "QMessageBox QLabel { color: @FaceText; }");
+    // Longest names first, so that @Tab does not take the start of @TabSelected.
+    std::sort(std::begin(colours), std::end(colours), [](const auto& a, const auto& b) {
+        return a.first.size() > b.first.size();
+    });
+    for (const auto& [name, colour] : colours)
+        sheet.replace(QLatin1Char('@') + name, rgb(colour));
+    return sheet;
 }
 
 // Keys that move the cursor or the focus, or delete, rather than type.

@@ -1,6 +1,8 @@
 #include "Skin.h"
 
 #include "GdiHandles.h"
+#include "app/MainFormLayout.h"
+#include "app/Palette.h"
 #include "platform/win/DpiAwareness.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <windowsx.h>
 
 namespace forms::win32::skin {
+
+namespace palette = app::palette;
 
 namespace {
 
@@ -174,15 +178,15 @@ void paintPushButton(HWND window, const State& state, HDC dc, const RECT& client
             client.left, client.top, client.right + 1, client.bottom + 1, radius * 2, radius * 2);
         SelectClipRgn(dc, round);
         if (pressed)
-            fill(dc, client, FacePressed);
+            fill(dc, client, palette::FacePressed);
         else if (state.hot && enabled)
-            fill(dc, client, FaceHover);
+            fill(dc, client, palette::FaceHover);
         else
-            verticalGradient(dc, client, FaceTop, FaceBottom);
+            verticalGradient(dc, client, palette::FaceTop, palette::FaceBottom);
         SelectClipRgn(dc, nullptr);
         DeleteObject(round);
     }
-    SetDCPenColor(dc, FaceBorder);
+    SetDCPenColor(dc, palette::FaceBorder);
     {
         const Selection pen(dc, GetStockObject(DC_PEN));
         const Selection brush(dc, GetStockObject(NULL_BRUSH));
@@ -192,7 +196,8 @@ void paintPushButton(HWND window, const State& state, HDC dc, const RECT& client
     if (pressed)
         OffsetRect(&text, 1, 1);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, enabled ? FaceText : mix(FaceText, FaceBottom, 1, 2));
+    SetTextColor(dc,
+                 enabled ? palette::FaceText : mix(palette::FaceText, palette::FaceBottom, 1, 2));
     const Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     const std::wstring caption = textOf(window);
     DrawTextW(dc,
@@ -203,7 +208,7 @@ void paintPushButton(HWND window, const State& state, HDC dc, const RECT& client
     if (showsFocus(window)) {
         RECT mark = client;
         InflateRect(&mark, -px(window, 3), -px(window, 3));
-        focusMark(dc, mark, FaceText);
+        focusMark(dc, mark, palette::FaceText);
     }
 }
 
@@ -218,8 +223,8 @@ void paintCheckBox(HWND window, const State& state, HDC dc, const RECT& client)
     const int size = px(window, 13);
     const int top = (client.bottom - client.top - size) / 2;
     const RECT box{ client.left, top, client.left + size, top + size };
-    fill(dc, box, pressed ? FacePressed : RGB(0, 0, 0));
-    frame(dc, box, state.hot || pressed ? FocusBorder : FaceBorder);
+    fill(dc, box, pressed ? palette::FacePressed : palette::Field);
+    frame(dc, box, state.hot || pressed ? palette::FocusBorder : palette::FaceBorder);
     if (checked) {
         // A garnet dot with a lighter middle, as the Qt window draws its indicator.
         const Selection pen(dc, GetStockObject(NULL_PEN));
@@ -228,9 +233,9 @@ void paintCheckBox(HWND window, const State& state, HDC dc, const RECT& client)
         const int inner = std::max(1, dot / 2);
         const int cx = box.left + size / 2;
         const int cy = box.top + size / 2;
-        SetDCBrushColor(dc, CheckMark);
+        SetDCBrushColor(dc, palette::CheckMark);
         Ellipse(dc, cx - dot / 2, cy - dot / 2, cx - dot / 2 + dot + 1, cy - dot / 2 + dot + 1);
-        SetDCBrushColor(dc, CheckMarkLight);
+        SetDCBrushColor(dc, palette::CheckMarkLight);
         Ellipse(dc,
                 cx - inner / 2,
                 cy - inner / 2,
@@ -239,7 +244,7 @@ void paintCheckBox(HWND window, const State& state, HDC dc, const RECT& client)
     }
 
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(window) ? textColor : mix(textColor, PageColor, 1, 2));
+    SetTextColor(dc, IsWindowEnabled(window) ? textColor : mix(textColor, palette::Page, 1, 2));
     const Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     const std::wstring caption = textOf(window);
     RECT text{ box.right + px(window, 6), client.top, client.right, client.bottom };
@@ -273,7 +278,7 @@ void paintGroupBox(HWND window, HDC dc, const RECT& client)
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int lineY = client.top + metrics.tmHeight / 2;
-    frame(dc, { client.left, lineY, client.right, client.bottom }, PaneBorder);
+    frame(dc, { client.left, lineY, client.right, client.bottom }, palette::PaneBorder);
 
     const std::wstring caption = textOf(window);
     RECT title{
@@ -355,8 +360,8 @@ void paintTabs(HWND window, const State& state, HDC target)
     RECT first{};
     SendMessageW(window, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
     const RECT pane{ client.left, first.bottom, client.right, client.bottom };
-    fill(dc, pane, PageColor);
-    frame(dc, pane, PaneBorder);
+    fill(dc, pane, palette::Page);
+    frame(dc, pane, palette::PaneBorder);
 
     const Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
@@ -369,8 +374,11 @@ void paintTabs(HWND window, const State& state, HDC target)
             tab.top = std::max(client.top, tab.top - px(window, 2));
             tab.bottom += 1; // over the pane's top line: the tab opens into its page
         }
-        fill(dc, tab, current ? TabSelected : (i == state.hotItem ? TabHover : TabColor));
-        SetDCPenColor(dc, PaneBorder);
+        fill(dc,
+             tab,
+             current ? palette::TabSelected
+                     : (i == state.hotItem ? palette::TabHover : palette::Tab));
+        SetDCPenColor(dc, palette::PaneBorder);
         {
             const Selection pen(dc, GetStockObject(DC_PEN));
             const POINT outline[] = { { tab.left, tab.bottom - 1 },
@@ -385,12 +393,12 @@ void paintTabs(HWND window, const State& state, HDC target)
         item.pszText = text;
         item.cchTextMax = 64;
         SendMessageW(window, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        SetTextColor(dc, current ? TabSelectedText : EditText);
+        SetTextColor(dc, current ? palette::TabSelectedText : palette::EditText);
         RECT label = tab;
         DrawTextW(dc, text, -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (current && showsFocus(window)) {
             InflateRect(&label, -px(window, 3), -px(window, 3));
-            focusMark(dc, label, TabSelectedText);
+            focusMark(dc, label, palette::TabSelectedText);
         }
     }
 }
@@ -401,17 +409,19 @@ void paintStatusBar(HWND window, HDC target)
     GetClientRect(window, &client);
     const Buffer buffer(target, client);
     const HDC dc = buffer.get();
-    fill(dc, client, Trough);
+    fill(dc, client, palette::Trough);
     const Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, EditText);
+    SetTextColor(dc, palette::EditText);
     const int parts = static_cast<int>(SendMessageW(window, SB_GETPARTS, 0, 0));
     for (int part = 0; part < parts; ++part) {
         RECT rect{};
         SendMessageW(
             window, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
         if (part + 1 < parts)
-            fill(dc, { rect.right - 1, rect.top + 2, rect.right, rect.bottom - 2 }, PaneBorder);
+            fill(dc,
+                 { rect.right - 1, rect.top + 2, rect.right, rect.bottom - 2 },
+                 palette::PaneBorder);
         const auto length =
             LOWORD(SendMessageW(window, SB_GETTEXTLENGTHW, static_cast<WPARAM>(part), 0));
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -450,14 +460,16 @@ void paintArrows(HWND window, const State& state, HDC target)
                          half == 0 ? middle : client.bottom };
         const bool pressed = held && pointerIn(window, rect);
         const bool hot = state.hotItem == half;
-        fill(dc, rect, pressed ? ArrowPressed : (hot ? FaceHover : FaceBottom));
-        frame(dc, rect, EditBorder);
+        fill(dc,
+             rect,
+             pressed ? palette::ArrowPressed : (hot ? palette::FaceHover : palette::FaceBottom));
+        frame(dc, rect, palette::EditBorder);
         triangle(dc,
                  (rect.left + rect.right) / 2,
                  (rect.top + rect.bottom) / 2,
                  std::max(2, px(window, 3)),
                  half == 0,
-                 hot || pressed ? FaceText : EditText);
+                 hot || pressed ? palette::FaceText : palette::EditText);
     }
 }
 
@@ -470,9 +482,9 @@ void paintEdge(HWND window, HDC dc, bool focused)
     RECT rect{};
     GetWindowRect(window, &rect);
     OffsetRect(&rect, -rect.left, -rect.top);
-    frame(dc, rect, focused ? FocusBorder : EditBorder);
+    frame(dc, rect, focused ? palette::FocusBorder : palette::EditBorder);
     InflateRect(&rect, -1, -1);
-    frame(dc, rect, RGB(0, 0, 0));
+    frame(dc, rect, palette::Field);
 }
 
 void paintEditFrame(HWND window)
@@ -496,10 +508,10 @@ void paintComboFrame(HWND window, const State& state)
     RECT client{};
     GetClientRect(window, &client);
     const bool focused = GetFocus() == window;
-    frame(dc, client, focused ? FocusBorder : EditBorder);
+    frame(dc, client, focused ? palette::FocusBorder : palette::EditBorder);
     RECT inner = client;
     InflateRect(&inner, -1, -1);
-    frame(dc, inner, RGB(0, 0, 0));
+    frame(dc, inner, palette::Field);
 
     RECT button = info.rcButton;
     button.top = inner.top;
@@ -508,13 +520,13 @@ void paintComboFrame(HWND window, const State& state)
     // As in the Qt window: a bare arrow on the list's black, garnet while pressed.
     const bool pressed = (info.stateButton & STATE_SYSTEM_PRESSED) != 0;
     const bool hot = state.hot && pointerIn(window, button);
-    fill(dc, button, pressed ? ArrowPressed : RGB(0, 0, 0));
+    fill(dc, button, pressed ? palette::ArrowPressed : palette::Field);
     triangle(dc,
              (button.left + button.right) / 2,
              (button.top + button.bottom) / 2,
              std::max(2, px(window, 3)),
              false,
-             hot || pressed ? FaceText : ListText);
+             hot || pressed ? palette::FaceText : palette::ListText);
 }
 
 bool comboDrawsDirectly(UINT message)
@@ -584,14 +596,17 @@ void paintScrollFrame(HWND window, const State& state)
     RECT rect{};
     GetWindowRect(window, &rect);
     OffsetRect(&rect, -rect.left, -rect.top);
-    frame(dc, rect, PaneBorder);
+    frame(dc, rect, palette::PaneBorder);
     InflateRect(&rect, -1, -1);
-    frame(dc, rect, RGB(0, 0, 0));
+    frame(dc, rect, palette::Field);
     const ScrollGeometry g = scrollGeometry(window);
     if (g.bar.bottom > g.bar.top) {
-        fill(dc, g.bar, Trough);
+        fill(dc, g.bar, palette::Trough);
         if (!IsRectEmpty(&g.thumb))
-            fill(dc, g.thumb, state.dragging ? FaceHover : (state.hot ? FaceHover : FaceTop));
+            fill(dc,
+                 g.thumb,
+                 state.dragging ? palette::FaceHover
+                                : (state.hot ? palette::FaceHover : palette::FaceTop));
     }
     ReleaseDC(window, dc);
 }
@@ -872,7 +887,7 @@ void drawListItem(const DRAWITEMSTRUCT& item)
 {
     const bool field = (item.itemState & ODS_COMBOBOXEDIT) != 0;
     const bool chosen = !field && (item.itemState & ODS_SELECTED) != 0;
-    fill(item.hDC, item.rcItem, chosen ? ListSelection : RGB(0, 0, 0));
+    fill(item.hDC, item.rcItem, chosen ? palette::ListSelection : palette::Field);
     if (item.itemID == UINT(-1))
         return;
     const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
@@ -882,7 +897,7 @@ void drawListItem(const DRAWITEMSTRUCT& item)
     SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     SetBkMode(item.hDC, TRANSPARENT);
-    SetTextColor(item.hDC, chosen ? FaceText : ListText);
+    SetTextColor(item.hDC, chosen ? palette::FaceText : palette::ListText);
     RECT rect = item.rcItem;
     // Cut rather than shortened with dots: the narrow screens list just holds its longest item.
     rect.left += px(item.hwndItem, 2);
@@ -908,9 +923,9 @@ void applyToCaption(HWND window)
     constexpr DWORD TextColor = 36;    // DWMWA_TEXT_COLOR
     const BOOL dark = TRUE;
     set(window, UseDarkMode, &dark, sizeof dark);
-    const COLORREF caption = FormColor;
+    const COLORREF caption = palette::Form;
     set(window, CaptionColor, &caption, sizeof caption);
-    const COLORREF text = FaceText;
+    const COLORREF text = palette::FaceText;
     set(window, TextColor, &text, sizeof text);
 }
 
@@ -928,8 +943,8 @@ HWND createTips(HWND owner)
                                     nullptr,
                                     GetModuleHandleW(nullptr),
                                     nullptr);
-    SendMessageW(tooltips, TTM_SETTIPBKCOLOR, FormColor, 0);
-    SendMessageW(tooltips, TTM_SETTIPTEXTCOLOR, FaceText, 0);
+    SendMessageW(tooltips, TTM_SETTIPBKCOLOR, palette::Form, 0);
+    SendMessageW(tooltips, TTM_SETTIPTEXTCOLOR, palette::FaceText, 0);
     return tooltips;
 }
 

@@ -5,6 +5,7 @@
 #include "ufrmBigImg.h"
 
 #include "app/FormCommands.h"
+#include "app/Palette.h"
 #include "platform/win/DpiAwareness.h"
 #include "platform/win/WideText.h"
 
@@ -36,8 +37,7 @@ constexpr int ScrollStep = 10;
 constexpr int ListDropHeight = 220;
 constexpr int ControlImageSize = 128;
 
-using skin::FormColor;
-using skin::PageColor;
+namespace palette = app::palette;
 
 int commandOf(std::size_t index)
 {
@@ -128,8 +128,8 @@ void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
 
 TfrmMain::TfrmMain(app::MainServices services)
 {
-    m_formBrush.reset(CreateSolidBrush(FormColor));
-    m_pageBrush.reset(CreateSolidBrush(PageColor));
+    m_formBrush.reset(CreateSolidBrush(palette::Form));
+    m_pageBrush.reset(CreateSolidBrush(palette::Page));
     m_editBrush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     registerClass(MainClass, &TfrmMain::windowProc, m_formBrush.get());
     registerClass(ContainerClass, &TfrmMain::containerProc, nullptr);
@@ -725,24 +725,24 @@ HBRUSH TfrmMain::colors(HWND window, HDC dc)
     GetClassNameW(window, className, 32);
     const std::wstring kind = className;
     if (kind == L"Edit" || kind == L"EDIT") {
-        SetTextColor(dc, colorRef(app::EditTextColor));
-        SetBkColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, palette::EditText);
+        SetBkColor(dc, palette::Field);
         return m_editBrush;
     }
     if (kind == L"ComboBox" || kind == L"COMBOBOX" || kind == L"ComboLBox") {
-        SetTextColor(dc, colorRef(app::ListTextColor));
-        SetBkColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, palette::ListText);
+        SetBkColor(dc, palette::Field);
         return m_editBrush;
     }
     if (window == control(ControlId::lblFullMarkText)) {
         SetTextColor(dc, m_previewColor);
-        SetBkColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, palette::Field);
         return m_editBrush;
     }
     // Labels and check boxes: grey text on the colour of what holds them.
     const bool onForm = GetParent(window) == m_window;
-    SetTextColor(dc, colorRef(app::EditTextColor));
-    SetBkColor(dc, onForm ? FormColor : PageColor);
+    SetTextColor(dc, palette::EditText);
+    SetBkColor(dc, onForm ? palette::Form : palette::Page);
     return onForm ? m_formBrush.get() : m_pageBrush.get();
 }
 
@@ -753,7 +753,7 @@ void TfrmMain::drawControlButton(const DRAWITEMSTRUCT& item)
     const int height = item.rcItem.bottom - item.rcItem.top;
     if (m_controlHot) {
         // A faint light disc behind the picture while the pointer is over it.
-        SetDCBrushColor(item.hDC, RGB(0x3e, 0x31, 0x34));
+        SetDCBrushColor(item.hDC, palette::ControlGlow);
         const Selection brush(item.hDC, GetStockObject(DC_BRUSH));
         const Selection pen(item.hDC, GetStockObject(NULL_PEN));
         Ellipse(item.hDC,
@@ -769,7 +769,7 @@ void TfrmMain::drawControlButton(const DRAWITEMSTRUCT& item)
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT mark = item.rcItem;
         InflateRect(&mark, -app::scaleToDpi(6, m_dpi), -app::scaleToDpi(6, m_dpi));
-        const GdiObjectPtr<HPEN> dotted(CreatePen(PS_DOT, 1, skin::FaceText));
+        const GdiObjectPtr<HPEN> dotted(CreatePen(PS_DOT, 1, palette::FaceText));
         const Selection pen(item.hDC, dotted.get());
         const Selection brush(item.hDC, GetStockObject(NULL_BRUSH));
         SetBkMode(item.hDC, TRANSPARENT);

@@ -2,7 +2,9 @@
 
 #include "MallocTrimmer.h"
 #include "platform/NullServices.h"
+#if DRAVIN_WAYLAND
 #include "platform/wayland/WaylandServices.h"
+#endif
 #include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11ScreenGrabber.h"
@@ -19,6 +21,7 @@ PlatformServices createPlatformServices()
     services.autostart = std::make_unique<XdgAutostart>();
     services.trimmer = std::make_unique<MallocTrimmer>();
 
+#if DRAVIN_WAYLAND
     // The rule is described in WaylandServices.h. DRAVIN_SCREEN=x11 keeps the screen (and
     // the pointer) on X11 in a Wayland session, through XWayland, with the hotkeys still from
     // the desktop: for a desktop that shares its screen with no program.
@@ -29,6 +32,7 @@ PlatformServices createPlatformServices()
     if (wayland && !x11Screen && addWaylandServices(services)) {
         return services;
     }
+#endif
 
     // The grabber and the pointer share one connection; the hotkeys need their own, whose
     // socket the event loop watches.
@@ -40,9 +44,14 @@ PlatformServices createPlatformServices()
         services.grabber = std::make_unique<NullScreenGrabber>();
         services.cursor = std::make_unique<NullCursorSource>();
     }
+#if DRAVIN_WAYLAND
     if (wayland && x11Screen) {
         services.hotkeys = makeWaylandHotkeys();
-    } else if (DisplayPtr keys = openDisplay()) {
+        return services;
+    }
+#endif
+    // A Wayland session's too, through XWayland, in a build without the Wayland back end.
+    if (DisplayPtr keys = openDisplay()) {
         services.hotkeys = std::make_unique<X11GlobalHotkeys>(std::move(keys));
     } else {
         services.hotkeys = std::make_unique<NullGlobalHotkeys>();

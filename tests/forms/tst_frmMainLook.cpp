@@ -1,6 +1,9 @@
-// What the main window shows a person, on a display, with fakes behind it: a checked box
-// shows a check mark, a message too long for its line ends in "…" with the whole of it in
-// the tooltip, and the "更多选项" page tells what the Linux edition does at log-on.
+// What the main window shows a person, on a display, with fakes behind it: the skin's colours
+// are the palette's, a checked box shows a check mark, a message too long for its line ends in "…"
+// with the whole of it in the tooltip, and the "更多选项" page tells what the Linux edition does at
+// log-on.
+#include "app/FormCommands.h"
+#include "app/Palette.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 #include "forms/MessageLine.h"
@@ -10,6 +13,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 
@@ -51,6 +56,7 @@ class TestFrmMainLook : public QObject
 private slots:
     void init();
     void cleanup();
+    void drawnInThePalettesColours();
     void checkedBoxShowsACheckMark();
     void longMessageIsCutAtItsEndWithTheWholeInTheTooltip();
     void helpPageDescribesTheLinuxAutostart();
@@ -76,6 +82,43 @@ void TestFrmMainLook::cleanup()
     m_form.reset();
     m_rig.reset();
     m_dir.reset();
+}
+
+void TestFrmMainLook::drawnInThePalettesColours()
+{
+    // Every colour the style sheet names comes from the palette.
+    QVERIFY2(!m_form->styleSheet().contains(QLatin1Char('@')), qPrintable(m_form->styleSheet()));
+
+    const auto rgbOf = [](engine::Color colour) {
+        const app::RgbColor c = app::toRgb(colour);
+        return QColor(c.red, c.green, c.blue);
+    };
+    QWidget* edit = m_form->control(ControlId::edtInterval);
+    QWidget* button = m_form->control(ControlId::btnCap);
+    QWidget* bar = m_form->control(ControlId::sStatusBar1);
+    QVERIFY(qobject_cast<QLineEdit*>(edit) && qobject_cast<QPushButton*>(button) && bar);
+    struct Sample
+    {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        engine::Color colour;
+    };
+    const Sample samples[] = {
+        { "window", m_form.get(), { 1, 1 }, app::palette::Form },
+        { "edit's border", edit, { 0, edit->height() / 2 }, app::palette::EditBorder },
+        { "edit's field", edit, { edit->width() - 3, edit->height() / 2 }, app::palette::Field },
+        { "button's border", button, { button->width() / 2, 0 }, app::palette::FaceBorder },
+        { "status bar", bar, { 1, bar->height() / 2 }, app::palette::Trough },
+    };
+    for (const Sample& sample : samples) {
+        const QColor seen = sample.widget->grab().toImage().pixelColor(sample.at);
+        QVERIFY2(
+            seen == rgbOf(sample.colour),
+            qPrintable(
+                QStringLiteral("%1: %2, the palette says %3")
+                    .arg(QLatin1String(sample.what), seen.name(), rgbOf(sample.colour).name())));
+    }
 }
 
 void TestFrmMainLook::checkedBoxShowsACheckMark()
