@@ -1,5 +1,7 @@
 #include "CaptureController.h"
 
+#include "Texts.h"
+
 #include "engine/DateTimeFormat.h"
 #include "engine/TextValues.h"
 
@@ -82,7 +84,7 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
     try {
         prepared = m_pipeline->prepare(asked);
     } catch (const std::exception& e) {
-        finish(e.what());
+        finish(failureText(e));
         throw;
     }
     if (prepared.writerBusy) {
@@ -115,7 +117,7 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
             try {
                 outcome.result = pipeline.write(prepared, asked);
             } catch (const std::exception& e) {
-                outcome.failure = e.what();
+                outcome.failure = failureText(e);
             }
             // Asked here, where waiting on the disk costs nothing but this thread.
             outcome.free = m_totals.freeSpaceAt(asked.folder);
@@ -140,13 +142,13 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
             try {
                 written(*outcome.result);
             } catch (const std::exception& e) {
-                m_box.report(e.what());
+                m_box.report(failureText(e));
             }
             if (done) {
                 try {
                     done({});
                 } catch (const std::exception& e) {
-                    m_box.report(e.what());
+                    m_box.report(failureText(e));
                 }
             }
         });
@@ -168,7 +170,7 @@ void CaptureController::written(const CapturePipeline::Result& result)
     // A black picture is saved like any other, but the first of a run of them says why it
     // may be black instead of claiming success.
     if (result.black && !m_blackReported) {
-        m_view.setMessage("截屏内容全黑：" + m_services.grabber.blackFrameCause() +
+        m_view.setMessage("截屏内容全黑：" + blackFrameText(m_services.grabber.blackFrameCause()) +
                           " (时间: " + time + ")");
     } else {
         m_view.setMessage(" 截屏成功 (时间: " + time + ")");

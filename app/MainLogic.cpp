@@ -113,14 +113,14 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     // A settings file that cannot be read is said at once, before any value read from it
     // fails; a write that fails goes to the message line instead of vanishing.
     m_services.settings.setProblemHandler(
-        [this](support::IniHelper::Problem problem, const std::string& message) {
+        [this](support::IniHelper::Problem problem, const engine::Error& error) {
             switch (problem) {
                 case support::IniHelper::Problem::Unreadable:
-                    reportError(message);
+                    reportError(errorText(error));
                     break;
                 case support::IniHelper::Problem::Unwritable:
                     // Said by the store that failed, naming the keys that are not saved.
-                    m_settings.writeFailed(message);
+                    m_settings.writeFailed(errorText(error));
                     break;
             }
         });

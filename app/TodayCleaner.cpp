@@ -1,5 +1,7 @@
 #include "TodayCleaner.h"
 
+#include "Texts.h"
+
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
 
@@ -108,7 +110,7 @@ void TodayCleaner::clear(const std::filesystem::path& folder)
                     try {
                         finished(result);
                     } catch (const std::exception& e) {
-                        m_box.report(e.what());
+                        m_box.report(failureText(e));
                     }
                 };
             });
