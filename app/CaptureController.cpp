@@ -92,13 +92,10 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
         // this one is skipped, said once for a run of them, and the schedule goes on.
         if (!m_writerBusyReported) {
             m_writerBusyReported = true;
-            m_view.setMessage(" 上一张截图仍在写入，已跳过截屏 (时间: " +
-                              engine::formatDateTime(m_services.format.longTimeFormat,
-                                                     m_services.clock.now(),
-                                                     m_services.format) +
-                              ")");
+            m_view.setMessage(writerBusySkippedText(engine::formatDateTime(
+                m_services.format.longTimeFormat, m_services.clock.now(), m_services.format)));
         }
-        finish("上一张截图仍在写入，未截屏");
+        finish(writerBusyAnswer());
         return;
     }
     m_state.FMarkLeft = prepared.mark.left;
@@ -160,7 +157,7 @@ void CaptureController::written(const CapturePipeline::Result& result)
     const std::string time = engine::formatDateTime(
         m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
     if (result.skipped) {
-        m_view.setMessage(" 画面无变化，未保存 (时间: " + time + ")");
+        m_view.setMessage(unchangedText(time));
         return;
     }
     m_state.FMarkLeft = result.mark.left;
@@ -170,10 +167,9 @@ void CaptureController::written(const CapturePipeline::Result& result)
     // A black picture is saved like any other, but the first of a run of them says why it
     // may be black instead of claiming success.
     if (result.black && !m_blackReported) {
-        m_view.setMessage("截屏内容全黑：" + blackFrameText(m_services.grabber.blackFrameCause()) +
-                          " (时间: " + time + ")");
+        m_view.setMessage(blackCaptureText(m_services.grabber.blackFrameCause(), time));
     } else {
-        m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+        m_view.setMessage(capturedText(time));
     }
     m_blackReported = result.black;
     m_hooks.written(result.path.substr(0, result.path.rfind(m_services.separator) + 1),

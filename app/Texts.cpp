@@ -142,4 +142,181 @@ std::string blackFrameText(platform::BlackFrame cause)
     return "可能已锁屏或截屏被拒";
 }
 
+std::string capturedText(const std::string& time)
+{
+    return " 截屏成功 (时间: " + time + ")";
+}
+
+std::string unchangedText(const std::string& time)
+{
+    return " 画面无变化，未保存 (时间: " + time + ")";
+}
+
+std::string blackCaptureText(platform::BlackFrame cause, const std::string& time)
+{
+    return "截屏内容全黑：" + blackFrameText(cause) + " (时间: " + time + ")";
+}
+
+std::string writerBusySkippedText(const std::string& time)
+{
+    return " 上一张截图仍在写入，已跳过截屏 (时间: " + time + ")";
+}
+
+std::string writerBusyAnswer()
+{
+    return "上一张截图仍在写入，未截屏";
+}
+
+std::string lowSpaceText(std::uintmax_t freeMB, int limitMB)
+{
+    return " 磁盘剩余空间不足 (剩余 " + std::to_string(freeMB) + " MB，低于 " +
+           std::to_string(limitMB) + " MB)，已跳过截屏";
+}
+
+std::string diskTotalsText(std::size_t count, const std::string& size, const std::string& freeSpace)
+{
+    std::string text = "今天: " + std::to_string(count) + " 张截图，共 " + size;
+    if (!freeSpace.empty()) {
+        text += "；磁盘剩余 " + freeSpace;
+    }
+    return text;
+}
+
+std::string failedAgainText(const std::string& message, int times)
+{
+    return message + "（又失败 " + std::to_string(times) + " 次）";
+}
+
+std::string removedSoFarText(const std::string& doing, std::size_t removed)
+{
+    return doing + " 已删除 " + std::to_string(removed) + " 个";
+}
+
+std::string invalidSettingsText(const std::string& keys)
+{
+    return "设置 " + keys + " 的值无效，已按默认值使用";
+}
+
+std::string settingsNotSavedText(const std::string& keys, const std::string& problem)
+{
+    return "设置 " + keys + " 未保存：" + problem;
+}
+
+std::string finishingClearingText()
+{
+    return "正在完成上次未完成的清空……";
+}
+
+std::string untrustedClockText(engine::RetentionClock verdict, const std::string& day)
+{
+    switch (verdict) {
+        case engine::RetentionClock::PicturesAfterToday:
+            return "根目录下有晚于今天的截图目录 " + day + "，系统时间可能不准，暂不删除过期截图";
+        case engine::RetentionClock::NewestPicturesExpired:
+            return "最新的截图目录 " + day + " 也已过期，系统时间可能不准，暂不删除过期截图";
+        case engine::RetentionClock::RecentPicturesExpired:
+            return "刚写入截图的目录 " + day + " 已过期，系统时间可能有跳变，暂不删除过期截图";
+        case engine::RetentionClock::Sane:
+            break;
+    }
+    return {};
+}
+
+std::string sweepFailuresText(std::size_t failures,
+                              const std::string& firstPath,
+                              const std::string& reason)
+{
+    return "删除过期截图时有 " + std::to_string(failures) + " 处失败: " + firstPath + " (" +
+           reason + ")";
+}
+
+std::string sweptText(std::size_t removedFolders, std::size_t keptFolders)
+{
+    std::string text = "已删除 " + std::to_string(removedFolders) + " 个过期的日期目录";
+    if (keptFolders > 0) {
+        text += "，" + std::to_string(keptFolders) + " 个含有其他文件的目录已保留";
+    }
+    return text;
+}
+
+std::string clockText(const std::string& dateTime)
+{
+    return "时间: " + dateTime;
+}
+
+std::string dialogOpenAnswer()
+{
+    return "程序中有对话框打开，未截屏：请先关闭对话框";
+}
+
+std::string rootMissingText()
+{
+    return "根目录不存在！";
+}
+
+std::string todayMissingText()
+{
+    return "今天目录不存在！";
+}
+
+std::string autorunFailedText()
+{
+    return "无法设置开机自动运行：找不到或无法创建自动启动的位置";
+}
+
+std::string scheduleTipText(bool running, const std::string& countdown)
+{
+    return running ? "定时截屏倒计时：" + countdown + " 秒" : std::string("定时截屏已停止");
+}
+
+std::string clearTodayQuestion()
+{
+    return "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消";
+}
+
+std::string stillClearingText()
+{
+    return "正在清空今天截图，请稍候……";
+}
+
+std::string clearingTodayText()
+{
+    return "正在清空今天截图……";
+}
+
+std::string todayIsALinkText()
+{
+    return "今天目录是链接，其中的截图未删除";
+}
+
+std::string folderMissingText()
+{
+    return "目录不存在！";
+}
+
+std::string clearedTodayText(bool othersKept)
+{
+    return othersKept ? "清空今天截图成功！其他文件已保留" : "清空今天截图成功！";
+}
+
+std::string deleteFailedText(const std::string& path, const std::string& reason)
+{
+    return "删除失败:" + path + " (" + reason + ")";
+}
+
+std::string andOthersText(std::size_t more)
+{
+    return "…以及其他 " + std::to_string(more) + " 个";
+}
+
+std::string deleteFailuresFileName()
+{
+    return "删除失败列表.txt";
+}
+
+std::string fullListText(const std::string& path)
+{
+    return "完整列表: " + path;
+}
+
 } // namespace app

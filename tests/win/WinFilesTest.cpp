@@ -245,11 +245,11 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     fs::create_directory(config);
     EXPECT_EQ(ini.ReadIniString("Main", "Interval", "15"), "15");
     EXPECT_EQ(ini.ReadIniInt("Main", "MarkSize", 18), 18);
-    EXPECT_EQ(told,
-              std::vector<engine::Error>{ { engine::ErrorKind::SettingsUnreadable,
-                                            engine::Failure::SettingsUnreadable,
-                                            configText,
-                                            engine::Cause::IsAFolder } });
+    const engine::Error isAFolder(engine::ErrorKind::SettingsUnreadable,
+                                  engine::Failure::SettingsUnreadable,
+                                  configText,
+                                  engine::Cause::IsAFolder);
+    EXPECT_EQ(told, std::vector<engine::Error>{ isAFolder });
     fs::remove(config);
 
     writeBytes(config, "[Main]\r\nInterval=30\r\n");
