@@ -88,7 +88,7 @@ TEST_F(PortalGnome, PictureOfTheMonitorWithRealContentAndNeverABlankBeforeTheFir
         grabber->grab();
         ADD_FAILURE() << "a grab before the session was up returned a picture";
     } catch (const engine::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("尚未就绪"), std::string::npos) << e.what();
+        EXPECT_EQ(e.failure(), engine::Failure::ScreenCastNotReady) << e.what();
     }
 
     std::string error;
