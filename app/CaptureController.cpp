@@ -1,5 +1,7 @@
 #include "CaptureController.h"
 
+#include "Texts.h"
+
 #include "engine/DateTimeFormat.h"
 #include "engine/TextValues.h"
 
@@ -82,7 +84,7 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
     try {
         prepared = m_pipeline->prepare(asked);
     } catch (const std::exception& e) {
-        finish(e.what());
+        finish(failureText(e));
         throw;
     }
     if (prepared.writerBusy) {
@@ -90,13 +92,10 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
         // this one is skipped, said once for a run of them, and the schedule goes on.
         if (!m_writerBusyReported) {
             m_writerBusyReported = true;
-            m_view.setMessage(" 上一张截图仍在写入，已跳过截屏 (时间: " +
-                              engine::formatDateTime(m_services.format.longTimeFormat,
-                                                     m_services.clock.now(),
-                                                     m_services.format) +
-                              ")");
+            m_view.setMessage(writerBusySkippedText(engine::formatDateTime(
+                m_services.format.longTimeFormat, m_services.clock.now(), m_services.format)));
         }
-        finish("上一张截图仍在写入，未截屏");
+        finish(writerBusyAnswer());
         return;
     }
     m_state.FMarkLeft = prepared.mark.left;
@@ -115,7 +114,7 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
             try {
                 outcome.result = pipeline.write(prepared, asked);
             } catch (const std::exception& e) {
-                outcome.failure = e.what();
+                outcome.failure = failureText(e);
             }
             // Asked here, where waiting on the disk costs nothing but this thread.
             outcome.free = m_totals.freeSpaceAt(asked.folder);
@@ -140,13 +139,13 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
             try {
                 written(*outcome.result);
             } catch (const std::exception& e) {
-                m_box.report(e.what());
+                m_box.report(failureText(e));
             }
             if (done) {
                 try {
                     done({});
                 } catch (const std::exception& e) {
-                    m_box.report(e.what());
+                    m_box.report(failureText(e));
                 }
             }
         });
@@ -158,7 +157,7 @@ void CaptureController::written(const CapturePipeline::Result& result)
     const std::string time = engine::formatDateTime(
         m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
     if (result.skipped) {
-        m_view.setMessage(" 画面无变化，未保存 (时间: " + time + ")");
+        m_view.setMessage(unchangedText(time));
         return;
     }
     m_state.FMarkLeft = result.mark.left;
@@ -168,10 +167,9 @@ void CaptureController::written(const CapturePipeline::Result& result)
     // A black picture is saved like any other, but the first of a run of them says why it
     // may be black instead of claiming success.
     if (result.black && !m_blackReported) {
-        m_view.setMessage("截屏内容全黑：" + m_services.grabber.blackFrameCause() +
-                          " (时间: " + time + ")");
+        m_view.setMessage(blackCaptureText(m_services.grabber.blackFrameCause(), time));
     } else {
-        m_view.setMessage(" 截屏成功 (时间: " + time + ")");
+        m_view.setMessage(capturedText(time));
     }
     m_blackReported = result.black;
     m_hooks.written(result.path.substr(0, result.path.rfind(m_services.separator) + 1),

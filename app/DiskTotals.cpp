@@ -1,5 +1,7 @@
 #include "DiskTotals.h"
 
+#include "Texts.h"
+
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
 
@@ -102,19 +104,17 @@ bool DiskTotals::enoughFreeSpace()
     }
     const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
     // A skipped capture is no failure: no box, and the next one tries again by itself.
-    m_lowSpaceText = " 磁盘剩余空间不足 (剩余 " + std::to_string(*m_freeSpace / MB) + " MB，低于 " +
-                     std::to_string(*limit) + " MB)，已跳过截屏";
+    m_lowSpaceText = lowSpaceText(*m_freeSpace / MB, *limit);
     m_view.setMessage(m_lowSpaceText);
     return false;
 }
 
 void DiskTotals::show()
 {
-    std::string text = "今天: " + std::to_string(m_count) + " 张截图，共 " + sizeText(m_bytes);
-    if (m_freeSpace) {
-        text += "；磁盘剩余 " + sizeText(*m_freeSpace);
-    }
-    m_view.setText(ControlId::lblDiskUse, text);
+    m_view.setText(ControlId::lblDiskUse,
+                   diskTotalsText(m_count,
+                                  sizeText(m_bytes),
+                                  m_freeSpace ? sizeText(*m_freeSpace) : std::string()));
 }
 
 void DiskTotals::countPictures(const std::string& folder, BackgroundQueue& writer)

@@ -1,5 +1,7 @@
 #include "ErrorBox.h"
 
+#include "Texts.h"
+
 #include <utility>
 
 namespace app {
@@ -15,7 +17,7 @@ void ErrorBox::report(const std::string& message)
     const bool forCapture = std::exchange(m_captureFailed, false);
     if (m_open) {
         ++m_unshown;
-        m_view.setMessage(message + "（又失败 " + std::to_string(m_unshown) + " 次）");
+        m_view.setMessage(failedAgainText(message, m_unshown));
         return;
     }
     m_open = true;

@@ -1,6 +1,7 @@
 #include "FormCommands.h"
 
 #include "MainLogic.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <map>
@@ -88,7 +89,7 @@ LogicHandler trayHandler(const TrayCommand& command)
 std::string trayToolTip(bool running, const std::string& countdown, const std::string& warning)
 {
     std::string tip(MainCaption);
-    tip += running ? "\n定时截屏倒计时：" + countdown + " 秒" : std::string("\n定时截屏已停止");
+    tip += "\n" + scheduleTipText(running, countdown);
     if (!warning.empty()) {
         tip += "\n" + engine::trim(warning);
     }

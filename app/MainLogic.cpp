@@ -16,9 +16,6 @@
 namespace app {
 namespace {
 
-constexpr std::string_view CleanQuestion =
-    "清空后不能恢复，是否继续清空？\n\n【是】清空\n【否】取消";
-
 // The other hotkey edit.
 ControlId otherHotkeyEdit(ControlId edit)
 {
@@ -109,14 +106,14 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     // A settings file that cannot be read is said at once, before any value read from it
     // fails; a write that fails goes to the message line instead of vanishing.
     m_services.settings.setProblemHandler(
-        [this](support::IniHelper::Problem problem, const std::string& message) {
+        [this](support::IniHelper::Problem problem, const engine::Error& error) {
             switch (problem) {
                 case support::IniHelper::Problem::Unreadable:
-                    reportError(message);
+                    reportError(errorText(error));
                     break;
                 case support::IniHelper::Problem::Unwritable:
                     // Said by the store that failed, naming the keys that are not saved.
-                    m_settings.writeFailed(message);
+                    m_settings.writeFailed(errorText(error));
                     break;
             }
         });
@@ -213,9 +210,8 @@ void MainLogic::tmrTimeTimer()
     if (retentionDue) {
         ApplyRetention();
     }
-    m_view.setClock("时间: " + engine::formatDateTime("yyyy-MM-dd hh:mm:ss",
-                                                      m_services.clock.now(),
-                                                      m_services.format));
+    m_view.setClock(clockText(
+        engine::formatDateTime("yyyy-MM-dd hh:mm:ss", m_services.clock.now(), m_services.format)));
 }
 
 void MainLogic::btnExitClick()
@@ -256,7 +252,7 @@ void MainLogic::commandCapture(CaptureDone done)
 {
     // A picture taken once the box is closed would be named by a later moment than asked.
     if (m_view.dialogOpen()) {
-        done("程序中有对话框打开，未截屏：请先关闭对话框");
+        done(dialogOpenAnswer());
         return;
     }
     m_state.FPicTime = m_services.clock.now();
@@ -525,22 +521,22 @@ void MainLogic::openIfFolder(const std::string& folder, const std::string& missi
 
 void MainLogic::btnOpenRootFolderClick()
 {
-    openIfFolder(besideExecutable(m_state.FRootPath), "根目录不存在！");
+    openIfFolder(besideExecutable(m_state.FRootPath), rootMissingText());
 }
 
 void MainLogic::btnOpenTodayFolderClick()
 {
     BuildTodayPath();
-    openIfFolder(m_state.FPicPath, "今天目录不存在！");
+    openIfFolder(m_state.FPicPath, todayMissingText());
 }
 
 void MainLogic::btnCleanTodayPicClick()
 {
     if (m_cleaner->cleaning()) {
-        m_view.setMessage("正在清空今天截图，请稍候……");
+        m_view.setMessage(stillClearingText());
         return;
     }
-    if (!m_view.confirm(std::string(CleanQuestion))) {
+    if (!m_view.confirm(clearTodayQuestion())) {
         return;
     }
     BuildTodayPath();
@@ -555,7 +551,7 @@ void MainLogic::ApplyAutorun()
     if (m_view.checked(ControlId::ckbSysAutorun)) {
         m_settings.store(SettingKind::Autorun, boolText(true));
         if (!m_services.autostart.enable(m_services.executable)) {
-            throw engine::Error("无法设置开机自动运行：找不到或无法创建自动启动的位置");
+            throw engine::Error(autorunFailedText());
         }
     } else {
         m_settings.store(SettingKind::Autorun, boolText(false));

@@ -13,6 +13,7 @@
 #include "RetentionSweeper.h"
 #include "SettingsBinder.h"
 #include "SettingsTable.h"
+#include "Texts.h"
 #include "TodayCleaner.h"
 
 #include "engine/CaptureSchedule.h"
@@ -48,7 +49,7 @@ public:
         try {
             handler();
         } catch (const std::exception& e) {
-            reportError(e.what());
+            reportError(failureText(e));
         }
     }
     // Shows the message in an error box. While a box is open (a timer keeps failing under its

@@ -1,5 +1,7 @@
 #include "OffThread.h"
 
+#include "Texts.h"
+
 namespace app {
 
 OffThread::OffThread(platform::UiDispatcher& dispatcher)
@@ -82,9 +84,7 @@ void ProgressLine::operator()(std::size_t removed)
     const auto now = std::chrono::steady_clock::now();
     if (now - m_last >= std::chrono::milliseconds(200)) {
         m_last = now;
-        m_post([show = m_show, line = m_text + " 已删除 " + std::to_string(removed) + " 个"] {
-            show(line);
-        });
+        m_post([show = m_show, line = removedSoFarText(m_text, removed)] { show(line); });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "RetentionSweeper.h"
 
+#include "Texts.h"
+
 #include "FolderTools.h"
 
 #include "engine/DateTimeFormat.h"
@@ -59,45 +61,45 @@ void RetentionSweeper::startHousekeeping(const std::filesystem::path& root,
                                          std::function<void(const ClearResult&)> clearingsFinished,
                                          std::function<void()> done)
 {
-    m_job.start(
-        [this, root, clearingsFinished, done](const StoppableJob::Context& job) -> OffThread::Task {
-            // A clearing that an earlier run was stopped in (closed, killed) is finished first, so
-            // nothing stays hidden in the folder it moved aside.
-            const auto clearings = unfinishedClearings(root);
-            ClearResult cleared;
-            ProgressLine progress("正在完成上次未完成的清空……",
-                                  job.post,
-                                  [this](const std::string& line) { m_view.setMessage(line); });
-            for (const auto& [aside, day] : clearings) {
-                const std::size_t before = cleared.removedFiles;
-                ClearResult one = finishClearing(aside, day, [&](std::size_t removed) {
-                    progress(before + removed);
-                    return job.keepGoing();
-                });
-                if (one.stopped) {
-                    return {};
-                }
-                cleared.removedFiles += one.removedFiles;
-                cleared.othersKept = cleared.othersKept || one.othersKept;
-                cleared.failures.insert(
-                    cleared.failures.end(), one.failures.begin(), one.failures.end());
-                cleared.notMovedBack.insert(
-                    cleared.notMovedBack.end(), one.notMovedBack.begin(), one.notMovedBack.end());
-            }
-            // Complete pictures of writes killed on an earlier day get their names too.
-            for (const std::filesystem::path& folder : dayFoldersUnder(root)) {
-                if (!job.keepGoing()) {
-                    return {};
-                }
-                platform::recoverPictureTemporaries(folder);
-            }
-            return [cleared, finished = !clearings.empty(), clearingsFinished, done] {
-                if (finished) {
-                    clearingsFinished(cleared);
-                }
-                done();
-            };
+    m_job.start([this, root, clearingsFinished, done](
+                    const StoppableJob::Context& job) -> OffThread::Task {
+        // A clearing that an earlier run was stopped in (closed, killed) is finished first, so
+        // nothing stays hidden in the folder it moved aside.
+        const auto clearings = unfinishedClearings(root);
+        ClearResult cleared;
+        ProgressLine progress(finishingClearingText(), job.post, [this](const std::string& line) {
+            m_view.setMessage(line);
         });
+        for (const auto& [aside, day] : clearings) {
+            const std::size_t before = cleared.removedFiles;
+            ClearResult one = finishClearing(aside, day, [&](std::size_t removed) {
+                progress(before + removed);
+                return job.keepGoing();
+            });
+            if (one.stopped) {
+                return {};
+            }
+            cleared.removedFiles += one.removedFiles;
+            cleared.othersKept = cleared.othersKept || one.othersKept;
+            cleared.failures.insert(
+                cleared.failures.end(), one.failures.begin(), one.failures.end());
+            cleared.notMovedBack.insert(
+                cleared.notMovedBack.end(), one.notMovedBack.begin(), one.notMovedBack.end());
+        }
+        // Complete pictures of writes killed on an earlier day get their names too.
+        for (const std::filesystem::path& folder : dayFoldersUnder(root)) {
+            if (!job.keepGoing()) {
+                return {};
+            }
+            platform::recoverPictureTemporaries(folder);
+        }
+        return [cleared, finished = !clearings.empty(), clearingsFinished, done] {
+            if (finished) {
+                clearingsFinished(cleared);
+            }
+            done();
+        };
+    });
 }
 
 void RetentionSweeper::apply(const std::filesystem::path& root,
@@ -131,32 +133,16 @@ void RetentionSweeper::done(const RetentionResult& result)
     // change since the last run is not said again.
     const std::string day = engine::formatDateTime("yyyy-MM-dd", result.clock.day);
     m_clockTrusted = result.clock.verdict == engine::RetentionClock::Sane;
-    std::string notice;
-    switch (result.clock.verdict) {
-        case engine::RetentionClock::PicturesAfterToday:
-            notice = "根目录下有晚于今天的截图目录 " + day + "，系统时间可能不准，暂不删除过期截图";
-            break;
-        case engine::RetentionClock::NewestPicturesExpired:
-            notice = "最新的截图目录 " + day + " 也已过期，系统时间可能不准，暂不删除过期截图";
-            break;
-        case engine::RetentionClock::RecentPicturesExpired:
-            notice = "刚写入截图的目录 " + day + " 已过期，系统时间可能有跳变，暂不删除过期截图";
-            break;
-        case engine::RetentionClock::Sane:
-            break;
-    }
+    std::string notice = untrustedClockText(result.clock.verdict, day);
     if (notice.empty() && !result.failures.empty()) {
         const FileFailure& first = result.failures.front();
-        m_view.setMessage("删除过期截图时有 " + std::to_string(result.failures.size()) +
-                          " 处失败: " + engine::utf8Text(first.path) + " (" + first.reason + ")");
+        m_view.setMessage(
+            sweepFailuresText(result.failures.size(), engine::utf8Text(first.path), first.reason));
         m_notice.clear();
         return;
     }
     if (notice.empty() && (result.removedFolders > 0 || result.keptFolders > 0)) {
-        notice = "已删除 " + std::to_string(result.removedFolders) + " 个过期的日期目录";
-        if (result.keptFolders > 0) {
-            notice += "，" + std::to_string(result.keptFolders) + " 个含有其他文件的目录已保留";
-        }
+        notice = sweptText(result.removedFolders, result.keptFolders);
     }
     if (!notice.empty() &&
         (notice != m_notice || result.removedFolders > 0 || result.removedFiles > 0)) {

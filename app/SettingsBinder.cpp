@@ -1,5 +1,7 @@
 #include "SettingsBinder.h"
 
+#include "Texts.h"
+
 #include "engine/TextValues.h"
 #include "engine/Watermark.h"
 
@@ -73,7 +75,7 @@ void SettingsBinder::load(const std::string& defaultRoot)
             m_actions.setRunning(*running);
         }
     }
-    m_loadNotice = badKeys.empty() ? "" : "设置 " + badKeys + " 的值无效，已按默认值使用";
+    m_loadNotice = badKeys.empty() ? "" : invalidSettingsText(badKeys);
 }
 
 bool SettingsBinder::readable(const SettingDef& setting)
@@ -179,7 +181,7 @@ void SettingsBinder::showUnsaved()
     for (const auto& unsaved : m_unsaved) {
         keys += (keys.empty() ? "" : "、") + unsaved.first;
     }
-    m_view.setMessage("设置 " + keys + " 未保存：" + m_writeProblem);
+    m_view.setMessage(settingsNotSavedText(keys, m_writeProblem));
 }
 
 void SettingsBinder::controlChanged(ControlId id)

@@ -1,5 +1,7 @@
 #include "TodayCleaner.h"
 
+#include "Texts.h"
+
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
 
@@ -75,7 +77,7 @@ TodayCleaner::TodayCleaner(MainView& view,
 void TodayCleaner::clear(const std::filesystem::path& folder)
 {
     m_cleaning = true;
-    m_view.setMessage("正在清空今天截图……");
+    m_view.setMessage(clearingTodayText());
     // What was there when the user said yes goes, and nothing taken after.
     m_offThread.run(
         m_writer,
@@ -86,14 +88,14 @@ void TodayCleaner::clear(const std::filesystem::path& folder)
                 std::error_code ec;
                 m_view.setMessage(
                     std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec))
-                        ? "今天目录是链接，其中的截图未删除"
-                        : "目录不存在！");
+                        ? todayIsALinkText()
+                        : folderMissingText());
                 return;
             }
             m_job.start([this, folder, aside = *aside](
                             const StoppableJob::Context& job) -> OffThread::Task {
                 ProgressLine progress(
-                    "正在清空今天截图……", job.post, [this](const std::string& line) {
+                    clearingTodayText(), job.post, [this](const std::string& line) {
                         if (m_cleaning) {
                             m_view.setMessage(line);
                         }
@@ -108,7 +110,7 @@ void TodayCleaner::clear(const std::filesystem::path& folder)
                     try {
                         finished(result);
                     } catch (const std::exception& e) {
-                        m_box.report(e.what());
+                        m_box.report(failureText(e));
                     }
                 };
             });
@@ -125,8 +127,7 @@ void TodayCleaner::finished(const ClearResult& result)
         reportFailures(failures);
         return;
     }
-    m_view.setMessage(result.othersKept ? "清空今天截图成功！其他文件已保留"
-                                        : "清空今天截图成功！");
+    m_view.setMessage(clearedTodayText(result.othersKept));
 }
 
 void TodayCleaner::reportFailures(const std::vector<FileFailure>& failures)
@@ -136,21 +137,21 @@ void TodayCleaner::reportFailures(const std::vector<FileFailure>& failures)
     std::vector<std::string> lines;
     std::string all;
     for (const FileFailure& failure : failures) {
-        const std::string line =
-            "删除失败:" + engine::utf8Text(failure.path) + " (" + failure.reason + ")";
+        const std::string line = deleteFailedText(engine::utf8Text(failure.path), failure.reason);
         all += line + "\n";
         if (lines.size() < Listed) {
             lines.push_back(line);
         }
     }
     if (failures.size() > Listed) {
-        lines.push_back("…以及其他 " + std::to_string(failures.size() - Listed) + " 个");
+        lines.push_back(andOthersText(failures.size() - Listed));
         const std::filesystem::path settings = m_settingsFile();
         if (!settings.empty()) {
-            const std::filesystem::path list = settings.parent_path() / "删除失败列表.txt";
+            const std::filesystem::path list =
+                settings.parent_path() / engine::utf8Path(deleteFailuresFileName());
             try {
                 platform::writeFileAtomic(list, all);
-                lines.push_back("完整列表: " + engine::utf8Text(list));
+                lines.push_back(fullListText(engine::utf8Text(list)));
             } catch (const std::exception&) {
             }
         }

@@ -25,7 +25,7 @@ constexpr std::uint8_t Rst0 = 0xD0;
 
 [[noreturn]] void joinFailed()
 {
-    throw Error("JPEG 编码失败: 分段数据无法拼接");
+    throw Error(ErrorKind::Other, Failure::EncodeFailed, "JPEG", Cause::BandsDoNotJoin);
 }
 
 // Offset of the marker segment `code` in the header the compressor wrote (SOI, then segments
@@ -215,7 +215,7 @@ void BandedJpegEncoder::encode(const FrameView& frame, int quality, std::vector<
 {
     // Each band alone would pass libjpeg's size check; the joined header would not hold it.
     if (frame.height > MaxDimension)
-        throw Error("JPEG 编码失败: 图像太大");
+        throw Error(ErrorKind::Other, Failure::EncodeFailed, "JPEG", Cause::ImageTooLarge);
     Pool& pool = *m_pool;
     pool.frame = frame;
     pool.quality = quality;
@@ -226,7 +226,11 @@ void BandedJpegEncoder::encode(const FrameView& frame, int quality, std::vector<
     pool.run();
     for (unsigned w = 0; w < pool.threads; ++w) {
         if (pool.failed[w])
-            throw Error("JPEG 编码失败: " + pool.compressors[w]->message());
+            throw Error(ErrorKind::Other,
+                        Failure::EncodeFailed,
+                        "JPEG",
+                        Cause::InDetail,
+                        pool.compressors[w]->message());
     }
 
     // The first band's header describes a picture one band high: give it the frame's height,

@@ -109,7 +109,8 @@ JpegCompressor::JpegCompressor()
     s.err.pub.error_exit = jpegErrorExit;
     s.err.pub.output_message = jpegOutputMessage;
     if (setjmp(s.err.jump))
-        throw Error(std::string("JPEG 编码器初始化失败: ") + s.err.message);
+        throw Error(
+            ErrorKind::Other, Failure::EncoderInitFailed, {}, Cause::InDetail, s.err.message);
     jpeg_CreateCompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
     s.dest.pub.init_destination = destinationInit;
     s.dest.pub.empty_output_buffer = destinationEmpty;

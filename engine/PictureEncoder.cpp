@@ -34,7 +34,7 @@ constexpr std::int64_t DefaultMinBandedPixels = 480 * 360;
 void checkFrame(const FrameView& frame, const char* what)
 {
     if (frame.empty() || frame.stride < static_cast<std::size_t>(frame.width) * 4)
-        throw Error(std::string(what) + " 编码失败: 图像为空");
+        throw Error(ErrorKind::Other, Failure::EncodeFailed, what, Cause::ImageEmpty);
 }
 
 struct PngContext
@@ -183,7 +183,8 @@ void PictureEncoder::encodeJpeg(const FrameView& frame, int quality, std::vector
         return;
     }
     if (!m_jpeg->compress(frame, clampJpegQuality(quality), 0, out))
-        throw Error("JPEG 编码失败: " + m_jpeg->message());
+        throw Error(
+            ErrorKind::Other, Failure::EncodeFailed, "JPEG", Cause::InDetail, m_jpeg->message());
 }
 
 void PictureEncoder::encodePng(const FrameView& frame, std::vector<std::uint8_t>& out)
@@ -193,7 +194,8 @@ void PictureEncoder::encodePng(const FrameView& frame, std::vector<std::uint8_t>
     PngContext context{};
     context.out = &out;
     if (!compressPng(context, frame))
-        throw Error(std::string("PNG 编码失败: ") + context.message);
+        throw Error(
+            ErrorKind::Other, Failure::EncodeFailed, "PNG", Cause::InDetail, context.message);
 }
 
 void PictureEncoder::encodeBmp(const FrameView& frame, std::vector<std::uint8_t>& out)
@@ -204,7 +206,7 @@ void PictureEncoder::encodeBmp(const FrameView& frame, std::vector<std::uint8_t>
     const std::size_t rowSize = (width * 3 + 3) & ~std::size_t{ 3 };
     const std::size_t imageSize = rowSize * static_cast<std::size_t>(frame.height);
     if (imageSize > std::numeric_limits<std::uint32_t>::max() - HeaderSize)
-        throw Error("BMP 编码失败: 图像太大");
+        throw Error(ErrorKind::Other, Failure::EncodeFailed, "BMP", Cause::ImageTooLarge);
 
     out.resize(HeaderSize + imageSize);
     std::uint8_t* p = out.data();

@@ -141,11 +141,6 @@ constexpr std::array<NamedColor, 54> ColorNames{ {
     { "clMenuBar", system(SystemColorIndex::MenuBar) },
 } };
 
-std::string quoted(std::string_view text)
-{
-    return "“" + std::string(text) + "”";
-}
-
 } // namespace
 
 std::string trim(std::string_view text)
@@ -167,7 +162,7 @@ bool strToBool(std::string_view text)
         return false;
     if (const auto number = parseNumber(text))
         return *number != 0.0;
-    throw Error(quoted(text) + "不是有效的布尔值");
+    throw Error(ErrorKind::Other, Failure::NotABoolean, std::string(text));
 }
 
 std::optional<int> tryStrToInt(std::string_view text)
@@ -211,7 +206,7 @@ int strToInt(std::string_view text)
 {
     if (const auto value = tryStrToInt(text))
         return *value;
-    throw Error(quoted(text) + "不是有效的整数值");
+    throw Error(ErrorKind::Other, Failure::NotAnInteger, std::string(text));
 }
 
 Color stringToColor(std::string_view text)
@@ -222,7 +217,7 @@ Color stringToColor(std::string_view text)
     }
     if (const auto value = tryStrToInt(text))
         return static_cast<Color>(*value);
-    throw Error(quoted(text) + "不是有效的颜色值");
+    throw Error(ErrorKind::Other, Failure::NotAColour, std::string(text));
 }
 
 std::string colorToString(Color color)

@@ -32,7 +32,8 @@ void ensureFolder(const std::string& folder)
         return;
     std::filesystem::create_directories(path, ec);
     if (ec || !std::filesystem::is_directory(path, ec))
-        throw engine::Error("创建目录失败:" + folder);
+        throw engine::Error(
+            engine::ErrorKind::FolderNotCreatable, engine::Failure::FolderNotCreatable, folder);
 }
 
 } // namespace platform

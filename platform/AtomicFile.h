@@ -18,7 +18,8 @@ namespace platform {
 // - a file with more than one hard link, or whose owner a new file could not carry, is
 //   rewritten in place so every name keeps seeing it; the space is reserved first, and the
 //   old contents are put back when the write fails.
-// A failure throws engine::Error naming the path and leaves no temporary behind.
+// A failure throws engine::Error (SaveFailed, kind DiskFull or FileNotWritable) naming the path
+// and leaves no temporary behind.
 void writeFileAtomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 void writeFileAtomic(const std::filesystem::path& target, const std::string& text);
 
@@ -39,7 +40,8 @@ std::filesystem::path numberedName(const std::filesystem::path& target, int n);
 // anything else.
 bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Creates the folder and its missing parents; throws engine::Error("创建目录失败:" + folder).
+// Creates the folder and its missing parents; throws engine::Error (FolderNotCreatable) naming
+// the folder.
 void ensureFolder(const std::string& folder);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,12 +14,23 @@ namespace platform {
 // True when the folder exists and new files can be created in it.
 bool folderWritable(const std::filesystem::path& folder);
 
-// Why a file that is there could not be read, in words the user can be shown ("Permission
-// denied", "不是普通文件" …).
+// Why a file that is there could not be read: a cause the app words (engine::Cause::TooLarge,
+// NotAFile …), or Cause::InDetail and the system's words ("Permission denied") as what().
 class FileReadError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileReadError(const std::string& systemText)
+        : std::runtime_error(systemText)
+    {}
+    explicit FileReadError(engine::Cause cause)
+        : std::runtime_error(std::string())
+        , m_cause(cause)
+    {}
+
+    engine::Cause cause() const { return m_cause; }
+
+private:
+    engine::Cause m_cause = engine::Cause::InDetail;
 };
 
 // The name holds no file at all (a folder, a FIFO, a device, a socket): nothing there can be

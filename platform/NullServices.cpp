@@ -6,7 +6,7 @@ namespace platform {
 
 GrabbedFrame NullScreenGrabber::grab()
 {
-    throw engine::Error("无法读取屏幕");
+    throw grabFailure(engine::Failure::ScreenUnreadable);
 }
 
 int NullGlobalHotkeys::addAtom(const HotkeyName& name)

@@ -19,7 +19,7 @@ class NullScreenGrabber : public ScreenGrabber
 {
 public:
     ScreenRect primaryRect() override { return {}; }
-    // Always throws engine::Error("无法读取屏幕").
+    // Always throws engine::Error (ScreenUnreadable).
     GrabbedFrame grab() override;
 };
 

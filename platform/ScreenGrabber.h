@@ -1,11 +1,31 @@
 #pragma once
 
 #include "engine/CursorImage.h"
+#include "engine/Error.h"
 #include "engine/Frame.h"
 
 #include <string>
+#include <utility>
 
 namespace platform {
+
+// What a grab throws: the screen cannot be read now, a later grab may succeed.
+inline engine::Error grabFailure(engine::Failure failure,
+                                 std::string subject = {},
+                                 engine::Cause cause = engine::Cause::InDetail,
+                                 std::string detail = {})
+{
+    return engine::Error(
+        engine::ErrorKind::ScreenNotReady, failure, std::move(subject), cause, std::move(detail));
+}
+
+// Why a grab may have come out black.
+enum class BlackFrame
+{
+    LockedOrRefused,
+    Locked,
+    LockedOrStopped,
+};
 
 struct ScreenRect
 {
@@ -62,8 +82,8 @@ public:
     }
     // Throws engine::Error also when the selected monitor is not there.
     virtual GrabbedFrame grab() = 0;
-    // The likely reason why a grab came out black, in a dozen characters for the message line.
-    virtual std::string blackFrameCause() const { return "可能已锁屏或截屏被拒"; }
+    // The likely reason why a grab came out black (the app words it for the message line).
+    virtual BlackFrame blackFrameCause() const { return BlackFrame::LockedOrRefused; }
 };
 
 // The current pointer picture and position (in root-window coordinates).

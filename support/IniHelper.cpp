@@ -29,13 +29,28 @@ public:
     using engine::Error::Error;
 };
 
-std::string readFailure(const fs::path& path, const std::exception& cause)
+template<typename Thrown = engine::Error>
+Thrown readFailure(const fs::path& path, const std::exception& cause)
 {
-    return "读取配置文件失败:" + engine::utf8Text(path) + " (" + cause.what() + ")";
+    const auto* read = dynamic_cast<const platform::FileReadError*>(&cause);
+    return Thrown(engine::ErrorKind::SettingsUnreadable,
+                  engine::Failure::SettingsUnreadable,
+                  engine::utf8Text(path),
+                  read ? read->cause() : engine::Cause::InDetail,
+                  cause.what());
+}
+
+engine::Error saveFailure(std::string subject, engine::Cause cause, std::string detail = {})
+{
+    return engine::Error(engine::ErrorKind::FileNotWritable,
+                         engine::Failure::SaveFailed,
+                         std::move(subject),
+                         cause,
+                         std::move(detail));
 }
 
 // Every read sees UTF-8 text, whatever encoding an older program left the file in. Throws
-// engine::Error with the message for the user when the file is there but cannot be read, and
+// engine::Error (SettingsUnreadable) when the file is there but cannot be read, and
 // NoFileThere when the name holds something that is no file. No path: no file.
 std::optional<std::string> readIfExists(const fs::path& path)
 {
@@ -45,9 +60,9 @@ std::optional<std::string> readIfExists(const fs::path& path)
     try {
         bytes = platform::readWholeFile(path);
     } catch (const platform::NotAFileError& e) {
-        throw NoFileThere(readFailure(path, e));
+        throw readFailure<NoFileThere>(path, e);
     } catch (const std::exception& e) {
-        throw engine::Error(readFailure(path, e));
+        throw readFailure(path, e);
     }
     if (!bytes)
         return std::nullopt;
@@ -77,7 +92,7 @@ fs::path IniHelper::besideExecutable() const
 {
     const std::string dir = ExeDir();
     if (dir.empty())
-        throw engine::Error(std::string("找不到程序所在的目录，无法使用 ") + ConfigName);
+        throw engine::Error(engine::ErrorKind::Other, engine::Failure::NoProgramFolder, ConfigName);
     return engine::utf8Path(dir + ConfigName);
 }
 
@@ -130,14 +145,14 @@ std::optional<std::string> IniHelper::readValue(const std::string& section, cons
     return engine::IniDocument::parse(*text).value(section, key);
 }
 
-void IniHelper::report(std::string& slot, const std::string& message)
+void IniHelper::report(std::optional<engine::Error>& slot, const engine::Error& error)
 {
-    const bool told = message == m_readProblem || message == m_writeProblem;
-    slot = message;
+    const bool told = error == m_readProblem || error == m_writeProblem;
+    slot = error;
     if (told || !m_onProblem)
         return;
     try {
-        m_onProblem(&slot == &m_readProblem ? Problem::Unreadable : Problem::Unwritable, message);
+        m_onProblem(&slot == &m_readProblem ? Problem::Unreadable : Problem::Unwritable, error);
     } catch (...) {
         // The four operations never throw.
     }
@@ -154,13 +169,13 @@ std::string IniHelper::ReadIniString(const std::string& section,
 {
     try {
         const auto value = readValue(section, key);
-        m_readProblem.clear();
+        m_readProblem.reset();
         return value.value_or(defaultValue);
     } catch (const NoFileThere& e) {
-        report(m_readProblem, e.what());
+        report(m_readProblem, e);
         return defaultValue;
     } catch (const engine::Error& e) {
-        report(m_readProblem, e.what());
+        report(m_readProblem, e);
     } catch (...) {
     }
     return {};
@@ -170,15 +185,15 @@ int IniHelper::ReadIniInt(const std::string& section, const std::string& key, in
 {
     try {
         const auto value = readValue(section, key);
-        m_readProblem.clear();
+        m_readProblem.reset();
         if (!value)
             return defaultValue;
         return engine::tryStrToInt(*value).value_or(defaultValue);
     } catch (const NoFileThere& e) {
-        report(m_readProblem, e.what());
+        report(m_readProblem, e);
         return defaultValue;
     } catch (const engine::Error& e) {
-        report(m_readProblem, e.what());
+        report(m_readProblem, e);
     } catch (...) {
     }
     return -1;
@@ -190,10 +205,10 @@ void IniHelper::writeValue(const std::string& section,
 {
     const Location location = resolve(true);
     if (location.target.empty() && !location.portable)
-        throw engine::Error(std::string("保存文件失败:") + ConfigName + " (找不到用户配置目录)");
+        throw saveFailure(ConfigName, engine::Cause::NoUserConfigFolder);
     if (location.target.empty())
-        throw engine::Error("保存文件失败:" + engine::utf8Text(location.beside) +
-                            " (程序目录不可写，也找不到用户配置目录)");
+        throw saveFailure(engine::utf8Text(location.beside),
+                          engine::Cause::ProgramFolderNotWritable);
     // Something under the name that is no file is left alone: the write fails.
     std::optional<std::string> text = readIfExists(location.target);
     const bool existed = text.has_value();
@@ -210,8 +225,7 @@ void IniHelper::writeValue(const std::string& section,
     }
     engine::IniDocument doc = engine::IniDocument::parse(text.value_or(std::string()));
     if (!doc.setValue(section, key, value))
-        throw engine::Error("保存文件失败:" + engine::utf8Text(location.target) + " (" + key +
-                            " 的值不能包含换行)");
+        throw saveFailure(engine::utf8Text(location.target), engine::Cause::LineBreakInValue, key);
     const std::string updated = doc.text();
     if (existed && updated == *text)
         return;
@@ -224,12 +238,12 @@ bool IniHelper::WriteIniString(const std::string& section,
 {
     try {
         writeValue(section, key, value);
-        m_writeProblem.clear();
+        m_writeProblem.reset();
         return true;
     } catch (const engine::Error& e) {
-        report(m_writeProblem, e.what());
+        report(m_writeProblem, e);
     } catch (const std::exception& e) {
-        report(m_writeProblem, std::string("保存文件失败:") + ConfigName + " (" + e.what() + ")");
+        report(m_writeProblem, saveFailure(ConfigName, engine::Cause::InDetail, e.what()));
     } catch (...) {
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Error.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,9 +29,8 @@ class IniHelper
 {
 public:
     using PathSource = std::function<std::filesystem::path()>;
-    // Receives a message for the user, such as "读取配置文件失败:/opt/dravin/Config.ini
-    // (Permission denied)" or "保存文件失败:/opt/dravin/Config.ini (write: No space left on
-    // device)".
+    // Which of the operations failed; the error itself says how (a SettingsUnreadable naming
+    // the file and the system's words, a SaveFailed that is DiskFull …).
     enum class Problem
     {
         // The file is there but cannot be read: every value read gives its default.
@@ -37,7 +38,7 @@ public:
         // A write failed: the value is not saved.
         Unwritable,
     };
-    using ProblemHandler = std::function<void(Problem problem, const std::string& message)>;
+    using ProblemHandler = std::function<void(Problem problem, const engine::Error& error)>;
     // Whether the executable at this path is an installed copy; none is without it.
     using InstalledCheck = std::function<bool(const std::filesystem::path& executable)>;
 
@@ -86,16 +87,16 @@ private:
     std::filesystem::path readPath();
     std::optional<std::string> readValue(const std::string& section, const std::string& key);
     void writeValue(const std::string& section, const std::string& key, const std::string& value);
-    void report(std::string& slot, const std::string& message);
+    void report(std::optional<engine::Error>& slot, const engine::Error& error);
 
     PathSource m_executable;
     PathSource m_userConfigDir;
     InstalledCheck m_installed;
     std::optional<Location> m_location;
     ProblemHandler m_onProblem;
-    // The problem last told for reads and for writes; empty after a success.
-    std::string m_readProblem;
-    std::string m_writeProblem;
+    // The problem last told for reads and for writes; none after a success.
+    std::optional<engine::Error> m_readProblem;
+    std::optional<engine::Error> m_writeProblem;
 };
 
 } // namespace support

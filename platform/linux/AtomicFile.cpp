@@ -25,19 +25,39 @@ namespace {
 // Past this many numbered names something is wrong with the folder, not busy.
 constexpr int MaxNumberedNames = 10000;
 
-[[noreturn]] void failSave(const fs::path& target, const std::string& reason)
+// The system's words for a failed step, and its errno, which tells a full disk.
+struct Reason
 {
-    throw engine::Error("保存文件失败:" + engine::utf8Text(target) + " (" + reason + ")");
+    std::string text;
+    int code = 0;
+};
+
+[[noreturn]] void failSave(const fs::path& target, const Reason& reason)
+{
+    const bool full = reason.code == ENOSPC || reason.code == EDQUOT || reason.code == EFBIG;
+    throw engine::Error(full ? engine::ErrorKind::DiskFull : engine::ErrorKind::FileNotWritable,
+                        engine::Failure::SaveFailed,
+                        engine::utf8Text(target),
+                        engine::Cause::InDetail,
+                        reason.text);
 }
 
-std::string errnoText(int code)
+[[noreturn]] void failSave(const fs::path& target, engine::Cause cause)
 {
-    return std::generic_category().message(code);
+    throw engine::Error(engine::ErrorKind::FileNotWritable,
+                        engine::Failure::SaveFailed,
+                        engine::utf8Text(target),
+                        cause);
 }
 
-std::string stepText(const char* step, int code)
+Reason errnoText(int code)
 {
-    return std::string(step) + ": " + errnoText(code);
+    return { std::generic_category().message(code), code };
+}
+
+Reason stepText(const char* step, int code)
+{
+    return { std::string(step) + ": " + std::generic_category().message(code), code };
 }
 
 // mkstemp creates 0600; a new file should get the same mode as one made by open(2).
@@ -118,7 +138,7 @@ public:
     void placed() { m_placed = true; }
 
     // Writes and flushes; the reason on failure.
-    std::optional<std::string> fill(std::span<const std::uint8_t> bytes) const
+    std::optional<Reason> fill(std::span<const std::uint8_t> bytes) const
     {
         int error = 0;
         if (!writeAll(m_fd, bytes.data(), bytes.size(), 0, error))
@@ -174,7 +194,7 @@ void rewriteInPlace(const fs::path& target,
     if (::fstat(fd, &info) != 0)
         failSave(target, stepText("stat", errno));
     if (!S_ISREG(info.st_mode))
-        failSave(target, "不是普通文件");
+        failSave(target, engine::Cause::NotAFile);
     std::vector<std::uint8_t> old(static_cast<std::size_t>(info.st_size));
     for (std::size_t done = 0; done < old.size();) {
         const ssize_t n =
@@ -191,7 +211,7 @@ void rewriteInPlace(const fs::path& target,
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
         failSave(target, stepText("write", errno));
 
-    std::string failure;
+    Reason failure;
     int error = 0;
     if (!writeAll(fd, bytes.data(), bytes.size(), 0, error))
         failure = stepText("write", error);
@@ -199,7 +219,7 @@ void rewriteInPlace(const fs::path& target,
         failure = stepText("truncate", errno);
     else if (::fsync(fd) != 0)
         failure = stepText("fsync", errno);
-    if (failure.empty())
+    if (failure.text.empty())
         return;
     if (writeAll(fd, old.data(), old.size(), 0, error) &&
         ::ftruncate(fd, static_cast<off_t>(old.size())) == 0)
@@ -260,7 +280,8 @@ void writeFileAtomic(const fs::path& target, std::span<const std::uint8_t> bytes
         failSave(target, stepText("stat", errno));
     if (exists) {
         if (!S_ISREG(info.st_mode))
-            failSave(target, S_ISDIR(info.st_mode) ? "是一个目录" : "不是普通文件");
+            failSave(target,
+                     S_ISDIR(info.st_mode) ? engine::Cause::IsAFolder : engine::Cause::NotAFile);
         // A temporary renamed over the file would get round the file's own protection.
         if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
             failSave(target, errnoText(errno));
@@ -323,10 +344,10 @@ fs::path writeNewFile(const fs::path& target, std::span<const std::uint8_t> byte
             {
             };
             if (n == 1 && ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                failSave(target, "是一个目录");
+                failSave(target, engine::Cause::IsAFolder);
         }
     } catch (const std::system_error& e) {
-        failSave(target, e.what());
+        failSave(target, Reason{ e.what(), e.code().value() });
     }
     failSave(target, errnoText(EEXIST));
 }

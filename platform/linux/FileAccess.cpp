@@ -26,11 +26,11 @@ namespace {
 void requireRegular(const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
-        throw NotAFileError("是一个目录");
+        throw NotAFileError(engine::Cause::IsAFolder);
     if (!S_ISREG(info.st_mode))
-        throw NotAFileError("不是普通文件");
+        throw NotAFileError(engine::Cause::NotAFile);
     if (static_cast<std::uintmax_t>(info.st_size) > MaxReadBytes)
-        throw FileReadError("超过 16 MB");
+        throw FileReadError(engine::Cause::TooLarge);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
         text.append(buffer, static_cast<std::size_t>(n));
         // A file that grows while it is read.
         if (text.size() > MaxReadBytes)
-            throw FileReadError("超过 16 MB");
+            throw FileReadError(engine::Cause::TooLarge);
     }
     return text;
 }

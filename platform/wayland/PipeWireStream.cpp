@@ -2,6 +2,7 @@
 
 #include "PipeWireFormats.h"
 #include "engine/Error.h"
+#include "platform/ScreenGrabber.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -357,12 +358,12 @@ PipeWireStream::PipeWireStream(int fd, std::uint32_t node)
     s.loop = pw_thread_loop_new("dravin-screencast", nullptr);
     if (!s.loop) {
         ::close(fd);
-        throw engine::Error("无法启动 PipeWire 线程");
+        throw grabFailure(engine::Failure::PipeWireThreadFailed);
     }
     s.context = pw_context_new(pw_thread_loop_get_loop(s.loop), nullptr, 0);
     if (!s.context || pw_thread_loop_start(s.loop) < 0) {
         ::close(fd);
-        throw engine::Error("无法启动 PipeWire 线程");
+        throw grabFailure(engine::Failure::PipeWireThreadFailed);
     }
 
     pw_thread_loop_lock(s.loop);
@@ -402,7 +403,10 @@ PipeWireStream::PipeWireStream(int fd, std::uint32_t node)
     pw_thread_loop_unlock(s.loop);
     if (!connected) {
         m_state.reset();
-        throw engine::Error(std::string("无法连接 PipeWire 屏幕流：") + std::strerror(error));
+        throw grabFailure(engine::Failure::PipeWireConnectFailed,
+                          {},
+                          engine::Cause::InDetail,
+                          std::strerror(error));
     }
 }
 

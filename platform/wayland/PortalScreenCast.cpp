@@ -99,11 +99,11 @@ void PortalScreenCast::start()
     m_stream.reset();
     closeSession();
     m_state = State::Starting;
-    m_failure.clear();
+    m_failure.reset();
     ++m_generation;
     // A call on a connection that is not there would never be answered.
     if (!m_bus.isConnected()) {
-        fail("无法连接 D-Bus 会话总线，桌面门户（xdg-desktop-portal）不可用");
+        fail(grabFailure(engine::Failure::NoSessionBus));
         return;
     }
     readCursorModes(m_generation);
@@ -122,11 +122,16 @@ bool PortalScreenCast::ended() const
     return m_sessionClosed || (m_stream && m_stream->ended());
 }
 
-std::string PortalScreenCast::endReason() const
+engine::Error PortalScreenCast::interruption() const
 {
     if (m_stream && m_stream->ended())
-        return m_stream->endReason();
-    return m_sessionClosed ? "桌面关闭了屏幕共享会话" : std::string();
+        return grabFailure(engine::Failure::ScreenCastInterrupted,
+                           {},
+                           engine::Cause::InDetail,
+                           m_stream->endReason());
+    return grabFailure(engine::Failure::ScreenCastInterrupted,
+                       {},
+                       m_sessionClosed ? engine::Cause::SessionClosed : engine::Cause::InDetail);
 }
 
 void PortalScreenCast::wantPointer(bool wanted)
@@ -180,8 +185,10 @@ void PortalScreenCast::readCursorModes(unsigned generation)
                { QString::fromLatin1(ScreenCastInterface), QStringLiteral("AvailableCursorModes") },
                [this, generation](const QDBusMessage& reply) {
                    if (reply.type() != QDBusMessage::ReplyMessage) {
-                       fail("找不到桌面门户的屏幕录制接口（org.freedesktop.portal.ScreenCast）：" +
-                            reply.errorMessage().toStdString());
+                       fail(grabFailure(engine::Failure::NoScreenCastInterface,
+                                        {},
+                                        engine::Cause::InDetail,
+                                        reply.errorMessage().toStdString()));
                        return;
                    }
                    const uint modes =
@@ -276,7 +283,7 @@ void PortalScreenCast::startSession(unsigned generation)
             [this, generation](const QVariantMap& results) {
                 StreamInfo info;
                 if (!firstStream(results.value(QStringLiteral("streams")), info)) {
-                    fail("桌面门户没有给出可录制的屏幕");
+                    fail(grabFailure(engine::Failure::NoScreenOffered));
                     return;
                 }
                 m_node = info.node;
@@ -305,21 +312,23 @@ void PortalScreenCast::openRemote(unsigned generation)
                    const QVariant handle = reply.arguments().value(0);
                    if (reply.type() != QDBusMessage::ReplyMessage ||
                        !handle.canConvert<QDBusUnixFileDescriptor>()) {
-                       fail("无法打开 PipeWire 屏幕流（OpenPipeWireRemote）：" +
-                            reply.errorMessage().toStdString());
+                       fail(grabFailure(engine::Failure::PipeWireRemoteFailed,
+                                        {},
+                                        engine::Cause::InDetail,
+                                        reply.errorMessage().toStdString()));
                        return;
                    }
                    const int fd = fcntl(handle.value<QDBusUnixFileDescriptor>().fileDescriptor(),
                                         F_DUPFD_CLOEXEC,
                                         3);
                    if (fd < 0) {
-                       fail("无法打开 PipeWire 屏幕流：文件描述符无效");
+                       fail(grabFailure(engine::Failure::PipeWireRemoteInvalid));
                        return;
                    }
                    try {
                        m_stream = std::make_unique<PipeWireStream>(fd, m_node);
                    } catch (const engine::Error& e) {
-                       fail(e.what());
+                       fail(e);
                        return;
                    }
                    m_state = State::Streaming;
@@ -327,12 +336,12 @@ void PortalScreenCast::openRemote(unsigned generation)
                });
 }
 
-void PortalScreenCast::fail(const std::string& message)
+void PortalScreenCast::fail(const engine::Error& error)
 {
     m_stream.reset();
     closeSession();
     m_state = State::Failed;
-    m_failure = message;
+    m_failure = error;
     emit failed();
 }
 
@@ -360,22 +369,24 @@ void PortalScreenCast::onSessionClosed(const QDBusMessage& message)
     m_sessionClosed = true;
 }
 
-std::string PortalScreenCast::describe(const PortalResponse& response, const char* step) const
+// Only asked for a response that is not ok().
+engine::Error PortalScreenCast::describe(const PortalResponse& response, const char* step) const
 {
     switch (response.outcome) {
-        case PortalResponse::Outcome::Success:
-            return {};
         case PortalResponse::Outcome::Cancelled:
-            return "屏幕共享请求被拒绝或已取消，下次截屏时将重新请求";
+            return engine::Error(engine::ErrorKind::Refused, engine::Failure::ScreenShareRefused);
         case PortalResponse::Outcome::Ended:
-            return std::string("桌面门户中止了屏幕共享请求（") + step + "）";
+            return grabFailure(engine::Failure::ScreenShareEnded, step);
         case PortalResponse::Outcome::TimedOut:
-            return std::string("桌面门户没有及时回应屏幕共享请求（") + step + "）";
+            return grabFailure(engine::Failure::ScreenShareTimedOut, step);
+        case PortalResponse::Outcome::Success:
         case PortalResponse::Outcome::Error:
             break;
     }
-    return std::string("无法通过桌面门户开始屏幕录制（") + step + "）：" +
-           response.error.toStdString();
+    return grabFailure(engine::Failure::ScreenShareFailed,
+                       step,
+                       engine::Cause::InDetail,
+                       response.error.toStdString());
 }
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -51,13 +52,14 @@ public:
     void restart();
 
     State state() const { return m_state; }
-    // Why the last start failed, as the user reads it.
-    const std::string& failure() const { return m_failure; }
+    // Why the last start failed; none while starting or streaming.
+    const std::optional<engine::Error>& failure() const { return m_failure; }
     // The running stream; null unless Streaming.
     PipeWireStream* stream() const { return m_stream.get(); }
     // True when the stream or the portal session has ended since it started.
     bool ended() const;
-    std::string endReason() const;
+    // The failure a grab reports once the stream or the session has ended.
+    engine::Error interruption() const;
 
     // The pointer mode of the current (or next) session.
     Pointer pointer() const { return m_pointer; }
@@ -103,15 +105,15 @@ private:
     void selectSources(unsigned generation);
     void startSession(unsigned generation);
     void openRemote(unsigned generation);
-    void fail(const std::string& message);
+    void fail(const engine::Error& error);
     void closeSession();
-    std::string describe(const PortalResponse& response, const char* step) const;
+    engine::Error describe(const PortalResponse& response, const char* step) const;
 
     PortalOptions m_options;
     QDBusConnection m_bus;
     State m_state = State::Idle;
     unsigned m_generation = 0;
-    std::string m_failure;
+    std::optional<engine::Error> m_failure;
     QString m_session;
     bool m_sessionClosed = false;
     bool m_metadataOffered = false;

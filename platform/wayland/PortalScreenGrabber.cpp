@@ -8,12 +8,9 @@ namespace platform {
 
 namespace {
 
-const char* const NotReady =
-    "屏幕录制尚未就绪：正在等待桌面的屏幕共享许可和第一帧画面，请稍后再截屏";
-
-std::string endedMessage(const std::string& reason)
+engine::Error notReady()
 {
-    return "屏幕录制已中断（" + reason + "），下次截屏时将重新连接";
+    return grabFailure(engine::Failure::ScreenCastNotReady);
 }
 
 } // namespace
@@ -40,21 +37,21 @@ GrabbedFrame PortalScreenGrabber::grab()
         case PortalScreenCast::State::Idle:
         case PortalScreenCast::State::Failed: {
             // Asks again; a start that fails at once (no session bus) says why right away.
-            std::string why = cast.failure();
+            std::optional<engine::Error> why = cast.failure();
             cast.start();
-            if (why.empty())
+            if (!why)
                 why = cast.failure();
-            throw engine::Error(why.empty() ? NotReady : why);
+            throw why ? *why : notReady();
         }
         case PortalScreenCast::State::Starting:
-            throw engine::Error(NotReady);
+            throw notReady();
         case PortalScreenCast::State::Streaming:
             break;
     }
     if (cast.ended()) {
-        const std::string reason = cast.endReason();
+        const engine::Error interrupted = cast.interruption();
         cast.restart();
-        throw engine::Error(endedMessage(reason));
+        throw interrupted;
     }
 
     PipeWireStream& stream = *cast.stream();
@@ -67,11 +64,14 @@ GrabbedFrame PortalScreenGrabber::grab()
         case PipeWireStream::Copy::Copied:
             break;
         case PipeWireStream::Copy::NoFrameYet:
-            throw engine::Error(NotReady);
+            throw notReady();
         case PipeWireStream::Copy::Ended: {
-            const std::string reason = stream.endReason();
+            const engine::Error interrupted = grabFailure(engine::Failure::ScreenCastInterrupted,
+                                                          {},
+                                                          engine::Cause::InDetail,
+                                                          stream.endReason());
             cast.restart();
-            throw engine::Error(endedMessage(reason));
+            throw interrupted;
         }
     }
     m_sessionSeen = cast.generation();

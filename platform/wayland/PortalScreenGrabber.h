@@ -23,7 +23,7 @@ public:
     bool embedPointer(bool wanted) override;
     GrabbedFrame grab() override;
     // The desktop blanks what it shares while the screen is locked, or stopped the sharing.
-    std::string blackFrameCause() const override { return "可能已锁屏或共享被停止"; }
+    BlackFrame blackFrameCause() const override { return BlackFrame::LockedOrStopped; }
 
     // How old the frame the last grab copied was at that grab.
     std::chrono::steady_clock::duration lastFrameAge() const { return m_lastAge; }

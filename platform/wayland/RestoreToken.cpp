@@ -67,11 +67,18 @@ void writeRestoreToken(const std::filesystem::path& file, const std::string& tok
     };
     if (::lstat(file.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
-            throw engine::Error("保存文件失败:" + engine::utf8Text(file) +
-                                (S_ISLNK(info.st_mode) ? " (是一个链接)" : " (不是普通文件)"));
+            throw engine::Error(engine::ErrorKind::FileNotWritable,
+                                engine::Failure::SaveFailed,
+                                engine::utf8Text(file),
+                                S_ISLNK(info.st_mode) ? engine::Cause::IsALink
+                                                      : engine::Cause::NotAFile);
         }
         if ((info.st_mode & 07777) != 0600 && ::chmod(file.c_str(), 0600) != 0) {
-            throw engine::Error("保存文件失败:" + engine::utf8Text(file) + " (chmod)");
+            throw engine::Error(engine::ErrorKind::FileNotWritable,
+                                engine::Failure::SaveFailed,
+                                engine::utf8Text(file),
+                                engine::Cause::InDetail,
+                                "chmod");
         }
     } else {
         const int fd =

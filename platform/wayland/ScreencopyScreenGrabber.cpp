@@ -18,9 +18,13 @@ namespace platform {
 
 namespace {
 
-const char* const grabFailed = "无法读取屏幕";
-const char* const grabRefused = "Wayland 合成器未能复制屏幕画面";
-const char* const grabTimedOut = "等待 Wayland 合成器复制屏幕画面超时";
+constexpr engine::Failure grabFailed = engine::Failure::ScreenUnreadable;
+constexpr engine::Failure grabTimedOut = engine::Failure::CompositorCopyTimedOut;
+
+engine::Error grabRefused()
+{
+    return engine::Error(engine::ErrorKind::Refused, engine::Failure::CompositorCopyFailed);
+}
 
 // What the compositor says about one copy, filled by the frame's events.
 struct CopyState
@@ -168,10 +172,10 @@ const WaylandOutput& ScreencopyScreenGrabber::selectedOutput()
                 return *output;
             }
         }
-        throw engine::Error("找不到显示器 “" + m_selection.monitor + "”");
+        throw grabFailure(engine::Failure::MonitorNotFound, m_selection.monitor);
     }
     if (outputs.empty()) {
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     return *outputs.front();
 }
@@ -224,7 +228,7 @@ GrabbedFrame ScreencopyScreenGrabber::grabAll()
     const int width = right - left;
     const int height = bottom - top;
     if (width <= 0 || height <= 0) {
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     m_composite.assign(stride * static_cast<std::size_t>(height), 0);
@@ -268,10 +272,10 @@ void ScreencopyScreenGrabber::copyOutput(const WaylandOutput& output, Buffer& bu
     if (!m_connection->dispatchUntil(
             [&] { return state.failed || (listsBuffers ? state.buffersListed : state.shmOffered); },
             WaylandConnection::timeout)) {
-        throw engine::Error(grabTimedOut);
+        throw grabFailure(grabTimedOut);
     }
     if (state.failed || !state.shmOffered || state.width == 0 || state.height == 0) {
-        throw engine::Error(grabRefused);
+        throw grabRefused();
     }
     const int width = static_cast<int>(state.width);
     const int height = static_cast<int>(state.height);
@@ -283,16 +287,16 @@ void ScreencopyScreenGrabber::copyOutput(const WaylandOutput& output, Buffer& bu
     zwlr_screencopy_frame_v1_copy(frame.frame, buffer.buffer);
     if (!m_connection->dispatchUntil([&] { return state.ready || state.failed; },
                                      WaylandConnection::timeout)) {
-        throw engine::Error(grabTimedOut);
+        throw grabFailure(grabTimedOut);
     }
     if (state.failed) {
-        throw engine::Error(grabRefused);
+        throw grabRefused();
     }
     const bool yInvert = (state.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
     if (!toBgrxInPlace(buffer.data, width, height, buffer.stride, state.format, yInvert, m_row)) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08x", state.format);
-        throw engine::Error(std::string("无法读取屏幕：不支持的像素格式 ") + code);
+        throw grabFailure(grabFailed, {}, engine::Cause::UnsupportedPixelFormat, code);
     }
 }
 
@@ -306,16 +310,16 @@ void ScreencopyScreenGrabber::makeBuffer(Buffer& buffer,
     const std::size_t size = stride * static_cast<std::size_t>(height);
     const int fd = memfd_create("dravin-screencopy", MFD_CLOEXEC);
     if (fd < 0) {
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
         close(fd);
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED) {
         close(fd);
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     buffer.fd = fd;
     buffer.data = static_cast<std::uint8_t*>(data);

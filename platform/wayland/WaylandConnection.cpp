@@ -1,6 +1,7 @@
 #include "WaylandConnection.h"
 
 #include "engine/Error.h"
+#include "platform/ScreenGrabber.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -17,8 +18,8 @@ namespace platform {
 
 namespace {
 
-const char* const connectionLost = "与 Wayland 合成器的连接已断开，无法读取屏幕";
-const char* const noAnswer = "Wayland 合成器没有应答，无法读取屏幕";
+constexpr engine::Failure connectionLost = engine::Failure::CompositorConnectionLost;
+constexpr engine::Failure noAnswer = engine::Failure::CompositorNoAnswer;
 
 void onGeometry(void* data,
                 wl_output*,
@@ -256,7 +257,7 @@ void WaylandConnection::roundTrip()
     if (!dispatchUntil([&done] { return done; }, timeout)) {
         // The callback may still come; it must not write into this frame then.
         wl_callback_destroy(callback);
-        throw engine::Error(noAnswer);
+        throw grabFailure(noAnswer);
     }
 }
 
@@ -303,7 +304,7 @@ bool WaylandConnection::dispatchUntil(const std::function<bool()>& done,
 
 void WaylandConnection::fail()
 {
-    throw engine::Error(connectionLost);
+    throw grabFailure(connectionLost);
 }
 
 } // namespace platform

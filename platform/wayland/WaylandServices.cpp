@@ -72,8 +72,10 @@ std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys()
 
 GrabbedFrame UnreadableScreenGrabber::grab()
 {
-    throw engine::Error("无法读取屏幕：此 Wayland 桌面既不提供 wlroots 截屏接口，"
-                        "也不提供屏幕录制门户（xdg-desktop-portal ScreenCast）");
+    throw engine::Error(engine::ErrorKind::Other,
+                        engine::Failure::ScreenUnreadable,
+                        {},
+                        engine::Cause::NoCaptureInterface);
 }
 
 } // namespace platform

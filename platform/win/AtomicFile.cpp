@@ -21,14 +21,39 @@ namespace {
 // Past this many numbered names something is wrong with the folder, not busy.
 constexpr int MaxNumberedNames = 10000;
 
-[[noreturn]] void failSave(const fs::path& target, const std::string& reason)
+// The system's words for a failed step, and its error code, which tells a full disk.
+struct Reason
 {
-    throw engine::Error("保存文件失败:" + engine::utf8Text(target) + " (" + reason + ")");
+    std::string text;
+    DWORD code = 0;
+};
+
+[[noreturn]] void failSave(const fs::path& target, const Reason& reason)
+{
+    const bool full = reason.code == ERROR_DISK_FULL || reason.code == ERROR_HANDLE_DISK_FULL;
+    throw engine::Error(full ? engine::ErrorKind::DiskFull : engine::ErrorKind::FileNotWritable,
+                        engine::Failure::SaveFailed,
+                        engine::utf8Text(target),
+                        engine::Cause::InDetail,
+                        reason.text);
 }
 
-std::string stepText(const char* step, DWORD code)
+[[noreturn]] void failSave(const fs::path& target, engine::Cause cause)
 {
-    return std::string(step) + ": " + fileErrorText(code);
+    throw engine::Error(engine::ErrorKind::FileNotWritable,
+                        engine::Failure::SaveFailed,
+                        engine::utf8Text(target),
+                        cause);
+}
+
+Reason errorText(DWORD code)
+{
+    return { fileErrorText(code), code };
+}
+
+Reason stepText(const char* step, DWORD code)
+{
+    return { std::string(step) + ": " + fileErrorText(code), code };
 }
 
 bool writeAll(HANDLE file, const std::uint8_t* data, std::size_t size)
@@ -99,7 +124,7 @@ public:
                 break;
         }
         if (file == INVALID_HANDLE_VALUE)
-            failSave(target, fileErrorText(error));
+            failSave(target, errorText(error));
         m_file = file;
     }
     ~Temporary()
@@ -117,10 +142,10 @@ public:
 
     // Writes, flushes and closes, and gives the file the attributes it is to have under its
     // final name (not hidden, unless the file it replaces was). The reason on failure.
-    std::optional<std::string> fill(std::span<const std::uint8_t> bytes,
-                                    DWORD attributes = FILE_ATTRIBUTE_NORMAL)
+    std::optional<Reason> fill(std::span<const std::uint8_t> bytes,
+                               DWORD attributes = FILE_ATTRIBUTE_NORMAL)
     {
-        std::optional<std::string> failure;
+        std::optional<Reason> failure;
         if (!writeAll(m_file, bytes.data(), bytes.size()))
             failure = stepText("write", GetLastError());
         else if (!FlushFileBuffers(m_file))
@@ -207,10 +232,10 @@ void writeFileAtomic(const fs::path& target, std::span<const std::uint8_t> bytes
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            failSave(target, "是一个目录");
+            failSave(target, engine::Cause::IsAFolder);
         // ReplaceFile would get round the file's own protection.
         if (attributes & FILE_ATTRIBUTE_READONLY)
-            failSave(target, fileErrorText(ERROR_ACCESS_DENIED));
+            failSave(target, errorText(ERROR_ACCESS_DENIED));
         // Asks the file's access rights, and follows a symbolic link to its file.
         Handle probe(CreateFileW(target.c_str(),
                                  GENERIC_WRITE,
@@ -220,13 +245,13 @@ void writeFileAtomic(const fs::path& target, std::span<const std::uint8_t> bytes
                                  FILE_ATTRIBUTE_NORMAL,
                                  nullptr));
         if (!probe.valid())
-            failSave(target, fileErrorText(GetLastError()));
+            failSave(target, errorText(GetLastError()));
         if (GetFileType(probe.get()) != FILE_TYPE_DISK)
-            failSave(target, "不是普通文件");
+            failSave(target, engine::Cause::NotAFile);
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             const std::optional<fs::path> resolved = finalPath(probe.get());
             if (!resolved)
-                failSave(target, fileErrorText(GetLastError()));
+                failSave(target, errorText(GetLastError()));
             file = *resolved;
         }
         BY_HANDLE_FILE_INFORMATION info{};
@@ -283,12 +308,12 @@ fs::path writeNewFile(const fs::path& target, std::span<const std::uint8_t> byte
             // the user should hear about.
             const DWORD taken = GetFileAttributesW(name.c_str());
             if (n == 1 && taken != INVALID_FILE_ATTRIBUTES && (taken & FILE_ATTRIBUTE_DIRECTORY))
-                failSave(target, "是一个目录");
+                failSave(target, engine::Cause::IsAFolder);
         }
     } catch (const std::system_error& e) {
         failSave(target, stepText("rename", static_cast<DWORD>(e.code().value())));
     }
-    failSave(target, fileErrorText(ERROR_FILE_EXISTS));
+    failSave(target, errorText(ERROR_FILE_EXISTS));
 }
 
 } // namespace platform

@@ -60,7 +60,9 @@ bool WriteRegString(const std::string& keyPath, const std::string& name, const s
                                        reinterpret_cast<const BYTE*>(data.c_str()),
                                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     if (result != ERROR_SUCCESS)
-        throw engine::Error("写入注册表失败:" + keyPath + "\\" + name);
+        throw engine::Error(engine::ErrorKind::FileNotWritable,
+                            engine::Failure::RegistryWriteFailed,
+                            keyPath + "\\" + name);
     return true;
 }
 

@@ -16,8 +16,6 @@ namespace {
     throw FileReadError(fileErrorText(code));
 }
 
-constexpr const char* TooLarge = "超过 16 MB";
-
 } // namespace
 
 bool folderWritable(const std::filesystem::path& folder)
@@ -53,7 +51,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
         failRead(error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw NotAFileError("是一个目录");
+        throw NotAFileError(engine::Cause::IsAFolder);
     HANDLE file = CreateFileW(path.c_str(),
                               GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -74,10 +72,10 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
     } closer{ file };
     // Names such as CON or a pipe open as something other than a file on disk.
     if (GetFileType(file) != FILE_TYPE_DISK)
-        throw NotAFileError("不是普通文件");
+        throw NotAFileError(engine::Cause::NotAFile);
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) && static_cast<std::uintmax_t>(size.QuadPart) > MaxReadBytes)
-        throw FileReadError(TooLarge);
+        throw FileReadError(engine::Cause::TooLarge);
 
     std::string text;
     char buffer[8192];
@@ -89,7 +87,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
             break;
         text.append(buffer, read);
         if (text.size() > MaxReadBytes)
-            throw FileReadError(TooLarge);
+            throw FileReadError(engine::Cause::TooLarge);
     }
     return text;
 }

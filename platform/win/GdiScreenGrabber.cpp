@@ -90,7 +90,7 @@ ScreenRect GdiScreenGrabber::selectedRect()
             MonitorSearch search{ toWide(m_selection.monitor), std::nullopt };
             EnumDisplayMonitors(nullptr, nullptr, &findMonitor, reinterpret_cast<LPARAM>(&search));
             if (!search.found)
-                throw engine::Error("找不到显示器 “" + m_selection.monitor + "”");
+                throw grabFailure(engine::Failure::MonitorNotFound, m_selection.monitor);
             return *search.found;
         }
     }
@@ -103,7 +103,7 @@ GrabbedFrame GdiScreenGrabber::grab()
     const PhysicalPixelsScope physical;
     const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0)
-        throw engine::Error("无法读取屏幕");
+        throw grabFailure(engine::Failure::ScreenUnreadable);
     if (!m_canvas || m_canvas->width() != rect.width || m_canvas->height() != rect.height) {
         m_canvas.reset();
         m_canvas = std::make_unique<GdiCanvas>(rect.width, rect.height);
@@ -112,7 +112,7 @@ GrabbedFrame GdiScreenGrabber::grab()
     if (!m_canvas->valid() || !screen.get() ||
         !BitBlt(
             m_canvas->dc(), 0, 0, rect.width, rect.height, screen.get(), rect.x, rect.y, SRCCOPY))
-        throw engine::Error("无法读取屏幕");
+        throw grabFailure(engine::Failure::ScreenUnreadable);
     GdiFlush();
     return { { m_canvas->bits(), rect.width, rect.height, m_canvas->stride() }, rect };
 }

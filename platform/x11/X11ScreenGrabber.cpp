@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-const char* const grabFailed = "无法读取屏幕";
+constexpr engine::Failure grabFailed = engine::Failure::ScreenUnreadable;
 
 // Scales the bits of one colour channel to 0 … 255.
 std::uint8_t channel(unsigned long pixel, unsigned long mask)
@@ -54,7 +54,7 @@ engine::FrameView bgrxView(const XImage& image, std::vector<std::uint8_t>& scrat
     }
     const int bytes = image.bits_per_pixel / 8;
     if (image.bits_per_pixel % 8 != 0 || bytes < 2 || bytes > 4) {
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
@@ -158,7 +158,7 @@ ScreenRect X11ScreenGrabber::selectedRect()
                     return { monitor.x, monitor.y, monitor.width, monitor.height };
                 }
             }
-            throw engine::Error("找不到显示器 “" + m_selection.monitor + "”");
+            throw grabFailure(engine::Failure::MonitorNotFound, m_selection.monitor);
         }
     }
     return primaryRect();
@@ -168,7 +168,7 @@ GrabbedFrame X11ScreenGrabber::grab()
 {
     const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0) {
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
     if (m_shmUsable && grabShared(rect)) {
         return { bgrxView(*m_shmImage, m_converted), rect };
@@ -211,7 +211,7 @@ void X11ScreenGrabber::grabPlain(const ScreenRect& rect)
                                  ZPixmap));
     if (!m_plainImage || trap.sync() != Success) {
         m_plainImage.reset();
-        throw engine::Error(grabFailed);
+        throw grabFailure(grabFailed);
     }
 }
 

@@ -427,7 +427,7 @@ TEST(BlackCaptureTest, FirstOfARunOfBlackPicturesSaysWhyAndAllAreSaved)
             logic.waitForWrites();
             dispatcher.runPending();
         }
-        const std::string black = "截屏内容全黑：" + rig.grabber.blackFrameCause() + " (时间: ";
+        const std::string black = "截屏内容全黑：可能已锁屏或截屏被拒 (时间: ";
         const std::vector<std::string> expected = {
             black + "14:05:10)", " 截屏成功 (时间: 14:05:11)", " 截屏成功 (时间: 14:05:12)",
             black + "14:05:13)", " 截屏成功 (时间: 14:05:14)",

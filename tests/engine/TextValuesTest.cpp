@@ -36,7 +36,8 @@ TEST(TextValues, StrToBool)
     try {
         strToBool("abc");
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "“abc”不是有效的布尔值");
+        EXPECT_EQ(e.failure(), Failure::NotABoolean);
+        EXPECT_EQ(e.subject(), "abc");
     }
 }
 
@@ -79,7 +80,8 @@ TEST(TextValues, StrToInt)
     try {
         strToInt("abc");
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "“abc”不是有效的整数值");
+        EXPECT_EQ(e.failure(), Failure::NotAnInteger);
+        EXPECT_EQ(e.subject(), "abc");
     }
 }
 

@@ -40,7 +40,8 @@ TEST(PlatformFactory, UsesTheDisplayAndFallsBackToNullWithoutOne)
         services.grabber->grab().frame;
         ADD_FAILURE() << "grab without a display did not fail";
     } catch (const engine::Error& error) {
-        EXPECT_STREQ(error.what(), "无法读取屏幕");
+        EXPECT_EQ(error.failure(), engine::Failure::ScreenUnreadable);
+        EXPECT_EQ(error.kind(), engine::ErrorKind::ScreenNotReady);
     }
     engine::CursorImage cursor;
     EXPECT_FALSE(services.cursor->current(cursor));

@@ -2,6 +2,8 @@
 #include "platform/Paths.h"
 #include "support/ChildCheck.h"
 
+#include "engine/Error.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -167,22 +169,26 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
     {
         const char* what;
         std::function<void()> make;
-        const char* reason;
+        engine::Cause cause;
+        const char* systemText;
         bool readsAsAbsent;
     };
+    using engine::Cause;
     const Case cases[] = {
-        { "folder", [&] { fs::create_directories(beside()); }, "是一个目录", true },
+        { "folder", [&] { fs::create_directories(beside()); }, Cause::IsAFolder, "", true },
         // Would hang the start, or fill the memory, if it were read.
-        { "FIFO", [&] { ::mkfifo(beside().c_str(), 0666); }, "不是普通文件", true },
+        { "FIFO", [&] { ::mkfifo(beside().c_str(), 0666); }, Cause::NotAFile, "", true },
         { "link to /dev/zero",
           [&] { fs::create_symlink("/dev/zero", beside()); },
-          "不是普通文件",
+          Cause::NotAFile,
+          "",
           true },
         { "no read permission",
           [&] {
               writeFile(beside(), "[Main]\nInterval=20\n");
               fs::permissions(beside(), fs::perms::none);
           },
+          Cause::InDetail,
           "Permission denied",
           false },
     };
@@ -195,11 +201,11 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
         expectInChild([&]() -> std::string {
             if (auto failure = dropPrivileges(); !failure.empty())
                 return failure;
-            std::vector<std::string> told;
+            std::vector<engine::Error> told;
             bool toldAsUnreadable = true;
             m_ini.setProblemHandler(
-                [&](support::IniHelper::Problem problem, const std::string& message) {
-                    told.push_back(message);
+                [&](support::IniHelper::Problem problem, const engine::Error& error) {
+                    told.push_back(error);
                     toldAsUnreadable =
                         toldAsUnreadable && problem == support::IniHelper::Problem::Unreadable;
                 });
@@ -211,11 +217,14 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
                        flag + "\"";
             if (!c.readsAsAbsent && (text != "" || number != -1 || flag != ""))
                 return "reads not neutral";
-            const std::string expected =
-                "读取配置文件失败:" + beside().string() + " (" + c.reason + ")";
-            if (told != std::vector<std::string>{ expected })
-                return "told: " + (told.empty() ? "nothing" : told.front()) + " (" +
-                       std::to_string(told.size()) + " messages)";
+            const engine::Error expected(engine::ErrorKind::SettingsUnreadable,
+                                         engine::Failure::SettingsUnreadable,
+                                         beside().string(),
+                                         c.cause,
+                                         c.systemText);
+            if (told != std::vector<engine::Error>{ expected })
+                return std::string("told: ") + (told.empty() ? "nothing" : told.front().what()) +
+                       " (" + std::to_string(told.size()) + " messages)";
             if (!toldAsUnreadable)
                 return "a read's problem not told as the file being unreadable";
             // Nothing is written over it, and that is not told again.
@@ -227,9 +236,9 @@ TEST_F(IniHelperTest, UnreadableFileIsToldOnce)
 
     // Told again when it comes back after a read that worked.
     fs::remove_all(beside());
-    std::vector<std::string> told;
+    std::vector<engine::Error> told;
     m_ini.setProblemHandler(
-        [&](support::IniHelper::Problem, const std::string& message) { told.push_back(message); });
+        [&](support::IniHelper::Problem, const engine::Error& error) { told.push_back(error); });
     fs::create_directories(beside());
     m_ini.ReadIniString("Main", "Interval", "15");
     fs::remove(beside());
@@ -248,9 +257,9 @@ TEST_F(IniHelperTest, NoFileBesideReadOnlyExecutableGivesAFreshUserCopy)
     expectInChild([this]() -> std::string {
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
-        std::vector<std::string> told;
-        m_ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
-            told.push_back(message);
+        std::vector<engine::Error> told;
+        m_ini.setProblemHandler([&](support::IniHelper::Problem, const engine::Error& error) {
+            told.push_back(error);
         });
         if (m_ini.ReadIniString("Main", "Interval", "15") != "15")
             return "not read as absent";
@@ -277,18 +286,22 @@ TEST_F(IniHelperTest, ReadOnlyFileIsNotReplacedAndTheFailureIsTold)
     expectInChild([&]() -> std::string {
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
-        std::vector<std::string> told;
-        m_ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
-            told.push_back(message);
+        std::vector<engine::Error> told;
+        m_ini.setProblemHandler([&](support::IniHelper::Problem, const engine::Error& error) {
+            told.push_back(error);
         });
         if (m_ini.WriteIniString("Main", "Interval", "20") ||
             m_ini.WriteIniInt("Main", "Interval", 30))
             return "write reported success";
         if (readFile(beside()) != original || fs::status(beside()).permissions() != fs::perms(0444))
             return "file changed";
-        const std::string expected = "保存文件失败:" + beside().string() + " (Permission denied)";
-        if (told != std::vector<std::string>{ expected })
-            return "told: " + (told.empty() ? "nothing" : told.front());
+        const engine::Error expected(engine::ErrorKind::FileNotWritable,
+                                     engine::Failure::SaveFailed,
+                                     beside().string(),
+                                     engine::Cause::InDetail,
+                                     "Permission denied");
+        if (told != std::vector<engine::Error>{ expected })
+            return std::string("told: ") + (told.empty() ? "nothing" : told.front().what());
         // Reading it is fine.
         if (m_ini.ReadIniString("Main", "Interval", "") != "10" || told.size() != 1)
             return "read failed";
@@ -304,21 +317,21 @@ TEST_F(IniHelperTest, FileBesideExecutableIsReadWithoutAnyUserFolder)
     expectInChild([&]() -> std::string {
         if (auto failure = dropPrivileges(); !failure.empty())
             return failure;
-        std::vector<std::string> told;
-        ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
-            told.push_back(message);
+        std::vector<engine::Error> told;
+        ini.setProblemHandler([&](support::IniHelper::Problem, const engine::Error& error) {
+            told.push_back(error);
         });
         if (ini.ReadIniString("Main", "Interval", "15") != "30" ||
             ini.ReadIniInt("Main", "PicType", 0) != 2 ||
             ini.ReadIniString("Main", "AutoCapture", "True") != "True")
             return "file beside the executable not read";
         if (!told.empty())
-            return "told: " + told.front();
+            return std::string("told: ") + told.front().what();
         // Only a write needs a place to go.
         if (ini.WriteIniString("Main", "Interval", "20"))
             return "write reported success";
-        if (told.size() != 1 ||
-            told.front().rfind("保存文件失败:" + beside().string() + " (", 0) != 0)
+        if (told.size() != 1 || told.front().failure() != engine::Failure::SaveFailed ||
+            told.front().subject() != beside().string())
             return "write failure not told";
         return {};
     });
@@ -373,13 +386,19 @@ TEST_F(IniHelperTest, FailedWriteLeavesOldFileIntact)
         const rlimit limit{ 64, 64 };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
-        std::string told;
-        m_ini.setProblemHandler(
-            [&](support::IniHelper::Problem, const std::string& message) { told += message; });
+        std::vector<engine::Error> told;
+        m_ini.setProblemHandler([&](support::IniHelper::Problem, const engine::Error& error) {
+            told.push_back(error);
+        });
         if (m_ini.WriteIniString("Main", "A", std::string(200, 'x')))
             return "write reported success";
-        if (told != "保存文件失败:" + beside().string() + " (write: File too large)")
-            return "told: " + told;
+        const engine::Error expected(engine::ErrorKind::DiskFull,
+                                     engine::Failure::SaveFailed,
+                                     beside().string(),
+                                     engine::Cause::InDetail,
+                                     "write: File too large");
+        if (told != std::vector<engine::Error>{ expected })
+            return std::string("told: ") + (told.empty() ? "nothing" : told.front().what());
         if (readFile(beside()) != original)
             return "old file changed: " + readFile(beside());
         for (const auto& entry : fs::directory_iterator(m_root / "bin")) {
@@ -432,9 +451,9 @@ TEST_F(IniHelperTest, InstalledExecutableKeepsNoSettingsBesideItself)
             IniHelper ini{ [this] { return m_exe; },
                            [&] { return c.configFolder ? platform::userConfigDir() : fs::path(); },
                            [this](const fs::path& exe) { return exe == m_exe; } };
-            std::vector<std::string> told;
-            ini.setProblemHandler([&](support::IniHelper::Problem, const std::string& message) {
-                told.push_back(message);
+            std::vector<engine::Error> told;
+            ini.setProblemHandler([&](support::IniHelper::Problem, const engine::Error& error) {
+                told.push_back(error);
             });
             ini.removeStaleTemporaries();
             if (ini.ConfigFilePath() != (c.configFolder ? userCopy() : fs::path()))
@@ -449,9 +468,12 @@ TEST_F(IniHelperTest, InstalledExecutableKeepsNoSettingsBesideItself)
                     return "user copy holds: " + readFile(userCopy());
                 if (ini.ReadIniString("Main", "Interval", "15") != "20")
                     return "the user copy is not read";
-            } else if (written || told != std::vector<std::string>{
-                                              "保存文件失败:Config.ini (找不到用户配置目录)" }) {
-                return "told: " + (told.empty() ? "nothing" : told.front());
+            } else if (written || told != std::vector<engine::Error>{
+                                              { engine::ErrorKind::FileNotWritable,
+                                                engine::Failure::SaveFailed,
+                                                "Config.ini",
+                                                engine::Cause::NoUserConfigFolder } }) {
+                return std::string("told: ") + (told.empty() ? "nothing" : told.front().what());
             }
             return {};
         });

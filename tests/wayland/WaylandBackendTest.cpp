@@ -121,7 +121,8 @@ TEST(WaylandServices, DesktopWithoutAnyScreenServiceFailsInWords)
         grabber.grab();
         FAIL() << "the grab did not fail";
     } catch (const engine::Error& error) {
-        EXPECT_NE(std::string(error.what()).find("无法读取屏幕"), std::string::npos);
+        EXPECT_EQ(error.failure(), engine::Failure::ScreenUnreadable);
+        EXPECT_EQ(error.cause(), engine::Cause::NoCaptureInterface);
     }
 }
 

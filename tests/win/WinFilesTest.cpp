@@ -158,7 +158,7 @@ TEST(WinFiles, ReadsRegularFilesUpToTheCap)
         platform::readWholeFile(path);
         ADD_FAILURE() << "a folder was read";
     } catch (const platform::FileReadError& e) {
-        EXPECT_STREQ(e.what(), "是一个目录");
+        EXPECT_EQ(e.cause(), engine::Cause::IsAFolder);
     }
     fs::remove(path);
 
@@ -168,7 +168,7 @@ TEST(WinFiles, ReadsRegularFilesUpToTheCap)
         platform::readWholeFile(path);
         ADD_FAILURE() << "a file over the cap was read";
     } catch (const platform::FileReadError& e) {
-        EXPECT_STREQ(e.what(), "超过 16 MB");
+        EXPECT_EQ(e.cause(), engine::Cause::TooLarge);
     }
 }
 
@@ -237,15 +237,19 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     const fs::path config = dir.path() / "Config.ini";
     const std::string configText = engine::utf8Text(config);
     support::IniHelper ini([&] { return dir.path() / "dravin.exe"; }, [] { return fs::path(); });
-    std::vector<std::string> told;
+    std::vector<engine::Error> told;
     ini.setProblemHandler(
-        [&](support::IniHelper::Problem, const std::string& message) { told.push_back(message); });
+        [&](support::IniHelper::Problem, const engine::Error& error) { told.push_back(error); });
 
     // A folder under the name is no file: told once, then read as absent.
     fs::create_directory(config);
     EXPECT_EQ(ini.ReadIniString("Main", "Interval", "15"), "15");
     EXPECT_EQ(ini.ReadIniInt("Main", "MarkSize", 18), 18);
-    EXPECT_EQ(told, std::vector<std::string>{ "读取配置文件失败:" + configText + " (是一个目录)" });
+    const engine::Error isAFolder(engine::ErrorKind::SettingsUnreadable,
+                                  engine::Failure::SettingsUnreadable,
+                                  configText,
+                                  engine::Cause::IsAFolder);
+    EXPECT_EQ(told, std::vector<engine::Error>{ isAFolder });
     fs::remove(config);
 
     writeBytes(config, "[Main]\r\nInterval=30\r\n");
@@ -254,7 +258,8 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     EXPECT_FALSE(ini.WriteIniString("Main", "Interval", "20"));
     EXPECT_EQ(readBytes(config), "[Main]\r\nInterval=30\r\n");
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1].rfind("保存文件失败:" + configText + " (", 0), 0u) << told[1];
+    EXPECT_EQ(told[1].failure(), engine::Failure::SaveFailed) << told[1].what();
+    EXPECT_EQ(told[1].subject(), configText);
     SetFileAttributesW(config.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     // A folder that takes no new file, and no per-user folder: reads still find the file
@@ -266,7 +271,7 @@ TEST(WinSettings, ProblemsAreToldAndTheFileBesideTheExecutableIsAlwaysRead)
     support::IniHelper fresh([&] { return dir.path() / "dravin.exe"; }, [] { return fs::path(); });
     told.clear();
     fresh.setProblemHandler(
-        [&](support::IniHelper::Problem, const std::string& message) { told.push_back(message); });
+        [&](support::IniHelper::Problem, const engine::Error& error) { told.push_back(error); });
     EXPECT_EQ(fresh.ReadIniString("Main", "Interval", "15"), "30");
     EXPECT_TRUE(told.empty());
     EXPECT_FALSE(fresh.WriteIniString("Main", "Interval", "20"));

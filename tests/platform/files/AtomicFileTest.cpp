@@ -112,8 +112,10 @@ TEST_F(AtomicFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
         platform::writeFileAtomic(target, big);
         FAIL() << "a write beyond the size limit succeeded";
     } catch (const engine::Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("保存文件失败:" + target.string() + " (", 0), 0u)
-            << e.what();
+        EXPECT_EQ(e.failure(), engine::Failure::SaveFailed) << e.what();
+        EXPECT_EQ(e.subject(), target.string());
+        // A file grown past the size limit is a full disk to the program.
+        EXPECT_EQ(e.kind(), engine::ErrorKind::DiskFull) << e.what();
     }
     EXPECT_EQ(read(target), "[Main]\nInterval=10\n");
     EXPECT_EQ(entries(), std::vector<std::string>{ "Config.ini" });
@@ -165,7 +167,9 @@ TEST_F(AtomicFile, EnsureFolderCreatesParentsOrThrows)
                 platform::ensureFolder(folder);
                 ADD_FAILURE() << "created " << folder;
             } catch (const engine::Error& e) {
-                EXPECT_EQ(std::string(e.what()), "创建目录失败:" + folder);
+                EXPECT_EQ(e.failure(), engine::Failure::FolderNotCreatable);
+                EXPECT_EQ(e.kind(), engine::ErrorKind::FolderNotCreatable);
+                EXPECT_EQ(e.subject(), folder);
             }
         }
     }
@@ -304,8 +308,9 @@ TEST_F(AtomicFile, ReplaceRefusesWhatTheUserMayNotChange)
                 platform::writeFileAtomic(config, std::string("new"));
                 return "written";
             } catch (const engine::Error& e) {
-                if (std::string(e.what()).rfind("保存文件失败:" + config.string() + " (", 0) != 0)
-                    return std::string("message: ") + e.what();
+                if (e.failure() != engine::Failure::SaveFailed || e.subject() != config.string() ||
+                    e.kind() != engine::ErrorKind::FileNotWritable)
+                    return std::string("failure: ") + e.what();
             }
             return {};
         });

@@ -44,40 +44,51 @@ TEST_F(ReadWholeFile, ReadsRegularFilesUpToTheCapAndNothingElse)
     {
         const char* what;
         std::function<void()> make;
-        // nullopt: absent; "" with a reason: throws FileReadError with that text.
+        // nullopt: absent, or throws FileReadError with the cause.
         std::optional<std::string> bytes;
-        const char* reason;
+        std::optional<engine::Cause> cause;
         // Thrown as NotAFileError: nothing under the name is a file, so callers may take it
         // as absent.
         bool notAFile = false;
     };
     const Case cases[] = {
-        { "nothing", [] {}, std::nullopt, nullptr },
-        { "dangling link", [&] { fs::create_symlink("gone.ini", path); }, std::nullopt, nullptr },
-        { "file", [&] { std::ofstream(path) << "[Main]\n"; }, "[Main]\n", nullptr },
+        { "nothing", [] {}, std::nullopt, std::nullopt },
+        { "dangling link",
+          [&] { fs::create_symlink("gone.ini", path); },
+          std::nullopt,
+          std::nullopt },
+        { "file", [&] { std::ofstream(path) << "[Main]\n"; }, "[Main]\n", std::nullopt },
         { "file at the cap",
           [&] { makeSized(path, platform::MaxReadBytes); },
           std::string(platform::MaxReadBytes, '\0'),
-          nullptr },
+          std::nullopt },
         { "file over the cap",
           [&] { makeSized(path, platform::MaxReadBytes + 1); },
           std::nullopt,
-          "超过 16 MB" },
-        { "folder", [&] { fs::create_directory(path); }, std::nullopt, "是一个目录", true },
+          engine::Cause::TooLarge },
+        { "folder",
+          [&] { fs::create_directory(path); },
+          std::nullopt,
+          engine::Cause::IsAFolder,
+          true },
         // Would wait for a writer for ever if it were opened.
-        { "FIFO", [&] { ::mkfifo(path.c_str(), 0644); }, std::nullopt, "不是普通文件", true },
+        { "FIFO",
+          [&] { ::mkfifo(path.c_str(), 0644); },
+          std::nullopt,
+          engine::Cause::NotAFile,
+          true },
         // Would never end.
         { "link to /dev/zero",
           [&] { fs::create_symlink("/dev/zero", path); },
           std::nullopt,
-          "不是普通文件",
+          engine::Cause::NotAFile,
           true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(path);
         c.make();
-        if (c.reason == nullptr) {
+        if (!c.cause) {
             EXPECT_EQ(platform::readWholeFile(path), c.bytes);
             continue;
         }
@@ -85,7 +96,7 @@ TEST_F(ReadWholeFile, ReadsRegularFilesUpToTheCapAndNothingElse)
             platform::readWholeFile(path);
             ADD_FAILURE() << "read";
         } catch (const platform::FileReadError& e) {
-            EXPECT_STREQ(e.what(), c.reason);
+            EXPECT_EQ(e.cause(), *c.cause);
             EXPECT_EQ(dynamic_cast<const platform::NotAFileError*>(&e) != nullptr, c.notAFile);
         }
     }
@@ -103,7 +114,10 @@ TEST_F(ReadWholeFile, FileWithoutReadPermissionThrows)
             platform::readWholeFile(path);
             return "read";
         } catch (const platform::FileReadError& e) {
-            return std::string(e.what()) == "Permission denied" ? "" : e.what();
+            return std::string(e.what()) == "Permission denied" &&
+                           e.cause() == engine::Cause::InDetail
+                       ? ""
+                       : e.what();
         }
     });
 }

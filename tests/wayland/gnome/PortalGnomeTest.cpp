@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -72,7 +73,8 @@ protected:
             },
             10s);
         EXPECT_TRUE(up) << "the portal did not answer within 10 s (a dialog?)";
-        EXPECT_EQ(cast->state(), platform::PortalScreenCast::State::Streaming) << cast->failure();
+        EXPECT_EQ(cast->state(), platform::PortalScreenCast::State::Streaming)
+            << (cast->failure() ? cast->failure()->what() : "");
         return cast;
     }
 };
@@ -86,7 +88,7 @@ TEST_F(PortalGnome, PictureOfTheMonitorWithRealContentAndNeverABlankBeforeTheFir
         grabber->grab();
         ADD_FAILURE() << "a grab before the session was up returned a picture";
     } catch (const engine::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("尚未就绪"), std::string::npos) << e.what();
+        EXPECT_EQ(e.failure(), engine::Failure::ScreenCastNotReady) << e.what();
     }
 
     std::string error;
@@ -242,20 +244,20 @@ TEST_F(PortalGnome, EndedCastFailsTheGrabAndTheNextSessionRecovers)
             endPortalBackEnd();
         else
             closePortalSession(*cast);
-        std::string failure;
+        std::optional<engine::Error> failure;
         const bool failed = pumpUntil(
             [&] {
                 try {
                     grabber->grab();
                     return false;
                 } catch (const engine::Error& e) {
-                    failure = e.what();
+                    failure = e;
                     return true;
                 }
             },
             5s);
         ASSERT_TRUE(failed) << "grabs went on succeeding after the cast ended";
-        EXPECT_NE(failure.find("屏幕录制已中断"), std::string::npos) << failure;
+        EXPECT_EQ(failure->failure(), engine::Failure::ScreenCastInterrupted) << failure->what();
 
         const auto grabbed = grabWhenReady(*grabber, error, 10s);
         ASSERT_TRUE(grabbed) << error;

@@ -190,7 +190,7 @@ TEST(PortalSession, NoBusFailsEachGrabWithTheReasonAndTriesAgain)
             grabber.grab();
             ADD_FAILURE() << "a grab without a portal returned a picture";
         } catch (const engine::Error& e) {
-            EXPECT_NE(std::string(e.what()).find("桌面门户"), std::string::npos) << e.what();
+            EXPECT_EQ(e.failure(), engine::Failure::NoSessionBus) << e.what();
         }
         EXPECT_EQ(cast->generation(), sessions + 1);
         EXPECT_EQ(cast->state(), platform::PortalScreenCast::State::Failed);

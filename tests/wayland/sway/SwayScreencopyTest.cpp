@@ -167,7 +167,8 @@ TEST(SwayScreencopy, TakesAMonitorByNameAndNamesAMissingOne)
         grabber->grab();
         ADD_FAILURE() << "a missing monitor was grabbed";
     } catch (const engine::Error& error) {
-        EXPECT_STREQ(error.what(), "找不到显示器 “HDMI-A-9”");
+        EXPECT_EQ(error.failure(), engine::Failure::MonitorNotFound);
+        EXPECT_EQ(error.subject(), "HDMI-A-9");
     }
 }
 
@@ -339,7 +340,7 @@ TEST(SwayScreencopy, ACompositorThatWentAwayFailsTheGrabInWords)
             grabber.grab();
             ADD_FAILURE() << "a grab without a compositor succeeded";
         } catch (const engine::Error& error) {
-            EXPECT_STREQ(error.what(), "与 Wayland 合成器的连接已断开，无法读取屏幕");
+            EXPECT_EQ(error.failure(), engine::Failure::CompositorConnectionLost);
         }
     }
     std::system((fixture + " stop " + dir + " >/dev/null").c_str());
