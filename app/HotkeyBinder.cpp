@@ -1,5 +1,7 @@
 #include "HotkeyBinder.h"
 
+#include "Texts.h"
+
 #include "engine/Error.h"
 #include "engine/TextValues.h"
 
@@ -98,7 +100,7 @@ void HotkeyBinder::askNext()
                 });
         } catch (const std::exception& e) {
             m_asking = false;
-            m_hooks.say(std::string("设置设置失败: ") + "Exception " + e.what());
+            m_hooks.say(std::string("设置设置失败: ") + "Exception " + failureText(e));
         }
     }
 }
@@ -137,7 +139,7 @@ void HotkeyBinder::answered(Ask ask, Result result)
                 break;
         }
     } catch (const std::exception& e) {
-        m_hooks.say(std::string("设置设置失败: ") + "Exception " + e.what());
+        m_hooks.say(std::string("设置设置失败: ") + "Exception " + failureText(e));
     }
     askNext();
 }
