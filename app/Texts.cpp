@@ -173,7 +173,9 @@ std::string lowSpaceText(std::uintmax_t freeMB, int limitMB)
            std::to_string(limitMB) + " MB)，已跳过截屏";
 }
 
-std::string diskTotalsText(std::size_t count, const std::string& size, const std::string& freeSpace)
+std::string diskTotalsText(std::uintmax_t count,
+                           const std::string& size,
+                           const std::string& freeSpace)
 {
     std::string text = "今天: " + std::to_string(count) + " 张截图，共 " + size;
     if (!freeSpace.empty()) {

@@ -6,6 +6,7 @@
 #include "engine/Retention.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -35,7 +36,7 @@ std::string writerBusyAnswer();
 // Free space below the limit the user set (both in MB): the capture is skipped.
 std::string lowSpaceText(std::uintmax_t freeMB, int limitMB);
 // Today's pictures and the disk's free space, each size already written with its unit.
-std::string diskTotalsText(std::size_t count,
+std::string diskTotalsText(std::uintmax_t count,
                            const std::string& size,
                            const std::string& freeSpace);
 
