@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "AtomicFileFailure.h"
 
 #include "engine/Error.h"
 #include "engine/Utf8Path.h"
@@ -35,5 +36,26 @@ void ensureFolder(const std::string& folder)
         throw engine::Error(
             engine::ErrorKind::FolderNotCreatable, engine::Failure::FolderNotCreatable, folder);
 }
+
+namespace detail {
+
+void failSave(const std::filesystem::path& target, bool diskFull, const std::string& reason)
+{
+    throw engine::Error(diskFull ? engine::ErrorKind::DiskFull : engine::ErrorKind::FileNotWritable,
+                        engine::Failure::SaveFailed,
+                        engine::utf8Text(target),
+                        engine::Cause::InDetail,
+                        reason);
+}
+
+void failSave(const std::filesystem::path& target, engine::Cause cause)
+{
+    throw engine::Error(engine::ErrorKind::FileNotWritable,
+                        engine::Failure::SaveFailed,
+                        engine::utf8Text(target),
+                        cause);
+}
+
+} // namespace detail
 
 } // namespace platform

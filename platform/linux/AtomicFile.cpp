@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileFailure.h"
 
 #include "engine/Error.h"
 #include "engine/Utf8Path.h"
@@ -34,21 +35,12 @@ struct Reason
 
 [[noreturn]] void failSave(const fs::path& target, const Reason& reason)
 {
-    const bool full = reason.code == ENOSPC || reason.code == EDQUOT || reason.code == EFBIG;
-    throw engine::Error(full ? engine::ErrorKind::DiskFull : engine::ErrorKind::FileNotWritable,
-                        engine::Failure::SaveFailed,
-                        engine::utf8Text(target),
-                        engine::Cause::InDetail,
-                        reason.text);
+    detail::failSave(target,
+                     reason.code == ENOSPC || reason.code == EDQUOT || reason.code == EFBIG,
+                     reason.text);
 }
 
-[[noreturn]] void failSave(const fs::path& target, engine::Cause cause)
-{
-    throw engine::Error(engine::ErrorKind::FileNotWritable,
-                        engine::Failure::SaveFailed,
-                        engine::utf8Text(target),
-                        cause);
-}
+using detail::failSave;
 
 Reason errnoText(int code)
 {

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileFailure.h"
 
 #include "FileErrorText.h"
 #include "engine/Error.h"
@@ -30,21 +31,12 @@ struct Reason
 
 [[noreturn]] void failSave(const fs::path& target, const Reason& reason)
 {
-    const bool full = reason.code == ERROR_DISK_FULL || reason.code == ERROR_HANDLE_DISK_FULL;
-    throw engine::Error(full ? engine::ErrorKind::DiskFull : engine::ErrorKind::FileNotWritable,
-                        engine::Failure::SaveFailed,
-                        engine::utf8Text(target),
-                        engine::Cause::InDetail,
-                        reason.text);
+    detail::failSave(target,
+                     reason.code == ERROR_DISK_FULL || reason.code == ERROR_HANDLE_DISK_FULL,
+                     reason.text);
 }
 
-[[noreturn]] void failSave(const fs::path& target, engine::Cause cause)
-{
-    throw engine::Error(engine::ErrorKind::FileNotWritable,
-                        engine::Failure::SaveFailed,
-                        engine::utf8Text(target),
-                        cause);
-}
+using detail::failSave;
 
 Reason errorText(DWORD code)
 {
