@@ -84,25 +84,28 @@ void DiskTotals::refreshFreeSpace(const std::string& root)
             m_freeSpace = free;
             show();
             // Space that came back ends the warning without waiting for a capture.
-            if (!belowLimit(free)) {
+            if (!limitUnderrun(free)) {
                 m_lowSpaceText.clear();
             }
         });
 }
 
-bool DiskTotals::belowLimit(std::optional<std::uintmax_t> free) const
+std::optional<int> DiskTotals::limitUnderrun(std::optional<std::uintmax_t> free) const
 {
     const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
-    return limit && *limit > 0 && free && *free < static_cast<std::uintmax_t>(*limit) * MB;
+    if (limit && *limit > 0 && free && *free < static_cast<std::uintmax_t>(*limit) * MB) {
+        return limit;
+    }
+    return std::nullopt;
 }
 
 bool DiskTotals::enoughFreeSpace()
 {
-    if (!belowLimit(m_freeSpace)) {
+    const auto limit = limitUnderrun(m_freeSpace);
+    if (!limit) {
         m_lowSpaceText.clear();
         return true;
     }
-    const auto limit = engine::tryStrToInt(m_view.text(ControlId::edtMinFreeMB));
     // A skipped capture is no failure: no box, and the next one tries again by itself.
     m_lowSpaceText = lowSpaceText(*m_freeSpace / MB, *limit);
     m_view.setMessage(m_lowSpaceText);

@@ -50,7 +50,8 @@ public:
     void waitIdle() { m_prober.waitIdle(); }
 
 private:
-    bool belowLimit(std::optional<std::uintmax_t> free) const;
+    // The limit in MB when the free space is known and below it.
+    std::optional<int> limitUnderrun(std::optional<std::uintmax_t> free) const;
     void show();
 
     MainView& m_view;
