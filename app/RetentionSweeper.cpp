@@ -18,14 +18,10 @@ RetentionSweeper::RetentionSweeper(MainView& view, const OffThread& offThread)
     , m_job(offThread)
 {}
 
-bool RetentionSweeper::tick()
+bool RetentionSweeper::tick(long long secondsSinceStart)
 {
-    ++m_ticks;
-    if (++m_retentionTicks < IntervalSeconds) {
-        return false;
-    }
-    m_retentionTicks = 0;
-    return true;
+    m_ticks = secondsSinceStart;
+    return m_ticks % IntervalSeconds == 0;
 }
 
 void RetentionSweeper::folderWritten(const std::string& folder)

@@ -24,8 +24,8 @@ class RetentionSweeper
 public:
     RetentionSweeper(MainView& view, const OffThread& offThread);
 
-    // Once a second; true when an hour has passed and retention is due.
-    bool tick();
+    // Once a second, with the seconds since start; true when retention is due (every hour).
+    bool tick(long long secondsSinceStart);
     // A picture was written into this folder (a day folder or not).
     void folderWritten(const std::string& folder);
 
@@ -47,7 +47,6 @@ private:
     std::vector<engine::DateTime> recentlyWrittenDays() const;
 
     MainView& m_view;
-    int m_retentionTicks = 0;
     // Seconds since start, and each day folder this run wrote to with the second it last did:
     // "written within the last hour" must not depend on the wall clock it checks.
     long long m_ticks = 0;
