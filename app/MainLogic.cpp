@@ -27,21 +27,6 @@ ControlId otherHotkeyEdit(ControlId edit)
     return edit;
 }
 
-// Restores the countdown label from the schedule however the tick ends.
-class CountdownSync
-{
-public:
-    explicit CountdownSync(std::function<void()> sync)
-        : m_sync(std::move(sync))
-    {}
-    ~CountdownSync() { m_sync(); }
-    CountdownSync(const CountdownSync&) = delete;
-    CountdownSync& operator=(const CountdownSync&) = delete;
-
-private:
-    std::function<void()> m_sync;
-};
-
 } // namespace
 
 MainLogic::MainLogic(MainView& view, MainServices services)
@@ -53,11 +38,8 @@ MainLogic::MainLogic(MainView& view, MainServices services)
                  m_services.settings,
                  m_services.systemColors,
                  m_state,
-                 { [this](const std::string& interval) {
-                      m_schedule.intervalChanged(interval);
-                      showCountdown();
-                  },
-                   [this](bool running) { setRunning(running); },
+                 { [this](const std::string& interval) { m_schedule.intervalChanged(interval); },
+                   [this](bool running) { m_schedule.setRunning(running); },
                    [this](const std::string& key, ControlId edit) {
                        RegisterHotKeyFor(key, edit, otherHotkeyEdit(edit));
                    },
@@ -68,6 +50,8 @@ MainLogic::MainLogic(MainView& view, MainServices services)
                        [this](const std::string& key, const std::string& value) {
                            return m_settings.store(key, value);
                        } })
+    , m_mark(view, m_services, m_state, m_settings)
+    , m_schedule(view, m_services, m_state, m_settings)
     , m_totals(view, m_offThread, m_services.freeSpace)
     , m_retention(view, m_offThread)
     , m_writer(std::make_unique<BackgroundQueue>())
@@ -80,12 +64,9 @@ MainLogic::MainLogic(MainView& view, MainServices services)
         m_totals,
         m_offThread,
         *m_writer,
-        CaptureController::Hooks{ [this] { return composeMark(); },
+        CaptureController::Hooks{ [this] { return m_mark.compose(); },
                                   [this] { BuildTodayPath(); },
-                                  [this] {
-                                      m_schedule.retryNextTick();
-                                      showCountdown();
-                                  },
+                                  [this] { m_schedule.retryNextTick(); },
                                   [this](const std::string& folder, std::uintmax_t bytes) {
                                       m_retention.folderWritten(folder);
                                       if (!m_totals.addPicture(folder, bytes)) {
@@ -156,7 +137,7 @@ void MainLogic::FormCreate()
     BuildMark();
     m_state.FPicTime = engine::NoTimeSentinel;
     m_view.showPage(0);
-    showCountdown();
+    m_schedule.showCountdown();
     for (const ControlId edit : { ControlId::edtHotKeyShow, ControlId::edtHotKeyCapture }) {
         RegisterHotKeyFor(std::string(settingFor(edit)->key), edit, otherHotkeyEdit(edit));
     }
@@ -198,8 +179,8 @@ void MainLogic::FormClose()
 
 void MainLogic::tmrTimeTimer()
 {
-    const bool retentionDue = m_retention.tick();
     ++m_ticks;
+    const bool retentionDue = m_retention.tick(m_ticks);
     // A change that could not be saved is said again now and then, until it is.
     if (m_ticks % 10 == 0) {
         m_settings.showUnsaved();
@@ -330,115 +311,31 @@ void MainLogic::btnCapClick()
 
 // ---- watermark -----------------------------------------------------------------------------
 
-platform::TextExtent MainLogic::composeMark()
-{
-    engine::MarkParts parts;
-    parts.prefix = m_view.text(ControlId::edtMarkPreText);
-    parts.dateIndex = m_view.itemIndex(ControlId::cbMarkDate);
-    parts.datePattern = m_view.itemText(ControlId::cbMarkDate);
-    parts.timeIndex = m_view.itemIndex(ControlId::cbMarkTime);
-    parts.timePattern = m_view.itemText(ControlId::cbMarkTime);
-    parts.suffix = m_view.text(ControlId::edtMarkSufText);
-    m_state.FMarkText = engine::composeMarkText(parts, m_services.clock.now(), m_services.format);
-
-    m_view.setMarkPreview(m_state.FMarkText, m_state.markFont);
-    return m_services.painter.measure(m_state.FMarkText, m_state.markFont);
-}
-
 void MainLogic::BuildMark()
 {
-    const platform::TextExtent extent = composeMark();
-    const platform::ScreenRect screen = m_services.grabber.primaryRect();
-    const engine::MarkPoint at =
-        engine::placeMark(m_view.itemText(ControlId::cbMarkPosition),
-                          screen.width,
-                          screen.height,
-                          extent.width,
-                          extent.height,
-                          engine::strToInt(m_view.text(ControlId::edtMarkHorPix)),
-                          engine::strToInt(m_view.text(ControlId::edtMarkVerPix)));
-    m_state.FMarkLeft = at.left;
-    m_state.FMarkTop = at.top;
-    m_view.setPreviewScrollRange(extent.width + 1);
+    m_mark.build();
 }
 
 void MainLogic::btnMarkFontClick()
 {
-    if (const auto chosen = m_view.chooseFont(m_state.markFont)) {
-        m_settings.store(SettingKind::FontFace, chosen->face);
-        m_settings.store(SettingKind::FontSize, std::to_string(chosen->pointSize));
-        m_settings.store(SettingKind::FontColor, std::to_string(static_cast<int>(chosen->color)));
-        m_state.markFont.color = chosen->color;
-        // The whole style set is stored, so bold and italic together survive a restart.
-        m_settings.store(SettingKind::FontStyle, engine::fontStylesToText(chosen->styles));
-        m_state.markFont.face = chosen->face;
-        m_state.markFont.styles = chosen->styles;
-        m_state.markFont.pointSize = chosen->pointSize;
-    }
-    BuildMark();
+    m_mark.chooseFont();
 }
 
 void MainLogic::btnMarkColorClick()
 {
-    if (const auto chosen = m_view.chooseColor(m_state.markFont.color)) {
-        m_state.markFont.color = *chosen;
-        m_settings.store(SettingKind::FontColor, engine::colorToString(*chosen));
-    }
-    BuildMark();
+    m_mark.chooseColor();
 }
 
 // ---- schedule ------------------------------------------------------------------------------
 
 void MainLogic::tmrIntervalTimer()
 {
-    const CountdownSync sync([this] { showCountdown(); });
-    m_schedule.tick(m_services.clock.now(),
-                    m_view.text(ControlId::edtInterval),
-                    [this](engine::DateTime pictureTime) {
-                        m_state.FPicTime = pictureTime;
-                        captureReportingFailure(CaptureKind::Scheduled, {});
-                    });
+    m_schedule.tick([this] { captureReportingFailure(CaptureKind::Scheduled, {}); });
 }
 
 void MainLogic::btnControlClick()
 {
-    const std::string interval = m_view.text(ControlId::edtInterval);
-    if (m_schedule.running()) {
-        m_schedule.stop(interval);
-        m_state.FPicTime = engine::NoTimeSentinel;
-        m_view.setControlImage(0);
-        showCountdown();
-        m_services.intervalTimer.stop();
-        m_settings.store(SettingKind::Running, boolText(false));
-        m_view.setHint(ControlId::btnControl, std::string(StartHint));
-    } else {
-        m_schedule.start(interval);
-        m_view.setControlImage(1);
-        showCountdown();
-        m_services.intervalTimer.start(1000);
-        m_settings.store(SettingKind::Running, boolText(true));
-        m_view.setHint(ControlId::btnControl, std::string(StopHint));
-    }
-}
-
-void MainLogic::setRunning(bool running)
-{
-    const std::string interval = m_view.text(ControlId::edtInterval);
-    if (running) {
-        m_schedule.start(interval);
-        m_services.intervalTimer.start(1000);
-    } else {
-        m_schedule.stop(interval);
-        m_services.intervalTimer.stop();
-    }
-    m_view.setControlImage(running ? 1 : 0);
-    m_view.setHint(ControlId::btnControl, std::string(running ? StopHint : StartHint));
-    showCountdown();
-}
-
-void MainLogic::showCountdown()
-{
-    m_view.setCountdown(m_schedule.countdownText());
+    m_schedule.toggle();
 }
 
 // ---- settings change actions ---------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "MainServices.h"
 #include "MainState.h"
 #include "MainView.h"
+#include "MarkDesigner.h"
 #include "OffThread.h"
 #include "RetentionSweeper.h"
+#include "ScheduleDriver.h"
 #include "SettingsBinder.h"
 #include "SettingsTable.h"
 #include "Texts.h"
@@ -30,10 +32,10 @@ namespace app {
 // The main window's behaviour without a toolkit, as the window's routing: the window forwards
 // each event to the method of the same name through run(), which shows a failure in a message
 // box and lets the program go on. The work is done in rooms of their own: the settings binder
-// (loading, change actions), the hotkey binder, the capture controller (request → grab → write →
-// message line), the disk totals, retention with the start-up housekeeping, and today's cleaner.
-// Work off the window's thread goes through one OffThread, whose results come back through the
-// dispatcher.
+// (loading, change actions), the hotkey binder, the watermark's designer, the schedule's driver,
+// the capture controller (request → grab → write → message line), the disk totals, retention with
+// the start-up housekeeping, and today's cleaner. Work off the window's thread goes through one
+// OffThread, whose results come back through the dispatcher.
 class MainLogic
 {
 public:
@@ -119,9 +121,9 @@ public:
     void applyChecked(ControlId id, bool value);
 
     const MainState& state() const { return m_state; }
-    engine::DateTime FLastCapTime() const { return m_schedule.lastCapTime(); }
+    engine::DateTime FLastCapTime() const { return m_schedule.schedule().lastCapTime(); }
     MainServices& services() { return m_services; }
-    const engine::CaptureSchedule& schedule() const { return m_schedule; }
+    const engine::CaptureSchedule& schedule() const { return m_schedule.schedule(); }
     // Why captures are being skipped for want of disk space; empty while there is enough.
     const std::string& lowSpaceWarning() const { return m_totals.lowSpaceWarning(); }
     const engine::MarkFont& markFont() const { return m_state.markFont; }
@@ -156,20 +158,17 @@ private:
     std::filesystem::path rootFolder() const;
     // A path made from a relative root, taken as relative to the executable's folder.
     std::string besideExecutable(const std::string& path) const;
-    // Composes the watermark text, shows it in the preview and measures it.
-    platform::TextExtent composeMark();
-    void setRunning(bool running);
-    void showCountdown();
 
     MainView& m_view;
     MainServices m_services;
     MainState m_state;
-    engine::CaptureSchedule m_schedule;
     // The rooms. Each is made before the ones that use it and goes after them.
     OffThread m_offThread;
     ErrorBox m_errorBox;
     SettingsBinder m_settings;
     HotkeyBinder m_hotkeyBinder;
+    MarkDesigner m_mark;
+    ScheduleDriver m_schedule;
     DiskTotals m_totals;
     RetentionSweeper m_retention;
     // Pictures are written, today's pictures counted and today's folder moved aside here, in
