@@ -58,7 +58,6 @@ TEST_F(ActionsTest, EveryEditChangeIsStoredAtOnce)
     for (const Case& c : cases) {
         rig.view.texts[c.edit] = c.typed;
         logic.run([&] { logic.controlChanged(c.edit); });
-        rig.settle(logic);
         EXPECT_EQ(stored(c.key), c.stored) << c.key;
     }
     EXPECT_EQ(logic.state().FRootPath, "/srv/shots");
@@ -77,12 +76,10 @@ TEST_F(ActionsTest, ListsAndCheckBoxesStoreIndexAndTruth)
     for (const auto& [list, index, key] : lists) {
         rig.view.setItemIndex(list, index);
         logic.controlChanged(list);
-        rig.settle(logic);
         EXPECT_EQ(stored(key), std::to_string(index)) << key;
     }
     rig.view.setChecked(ControlId::chkIncludeCur, false);
     logic.controlChanged(ControlId::chkIncludeCur);
-    rig.settle(logic);
     EXPECT_EQ(stored("IncludeCur"), "False");
     // Date left out, time as "HH时mm分ss秒": the preview follows at once.
     EXPECT_EQ(rig.view.preview, " 14时05分09秒 ");
@@ -92,13 +89,11 @@ TEST_F(ActionsTest, ArrowsStepWithinLimitsAndTypingIsFiltered)
 {
     for (int i = 0; i < 3; ++i) {
         logic.upDownClick(ControlId::udMarkHorPix, -1);
-        rig.settle(logic);
     }
     EXPECT_EQ(rig.view.text(ControlId::edtMarkHorPix), "-3");
     EXPECT_EQ(stored("MarkHorPix"), "-3");
     rig.view.texts[ControlId::edtHotKeyShow] = "12";
     logic.upDownClick(ControlId::udHotKeyShow, 1);
-    rig.settle(logic);
     EXPECT_EQ(rig.view.text(ControlId::edtHotKeyShow), "12");
 
     for (const char32_t accepted : { U'0', U'9', char32_t{ 8 } }) {
@@ -114,7 +109,6 @@ TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
     engine::MarkFont font{ "DejaVu Sans", 30, { true, true, false, false }, 0x00FF00 };
     rig.view.fontAnswer = font;
     logic.btnMarkFontClick();
-    rig.settle(logic);
     EXPECT_EQ(stored("MarkName"), "DejaVu Sans");
     EXPECT_EQ(stored("MarkSize"), "30");
     EXPECT_EQ(stored("MarkColor"), std::to_string(0x00FF00));
@@ -123,11 +117,9 @@ TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
 
     rig.view.colorAnswer = 0x0000FF;
     logic.btnMarkColorClick();
-    rig.settle(logic);
     EXPECT_EQ(stored("MarkColor"), "clRed");
     rig.view.colorAnswer = 0x123456;
     logic.btnMarkColorClick();
-    rig.settle(logic);
     EXPECT_EQ(stored("MarkColor"), "$00123456");
 
     // Bold and italic come back after a restart.
@@ -143,7 +135,6 @@ TEST_F(ActionsTest, FontAndColourDialogsStoreTheirChoice)
 TEST_F(ActionsTest, StartStopSwitchesTheScheduleAndSurvivesRestart)
 {
     logic.btnControlClick();
-    rig.settle(logic);
     EXPECT_FALSE(rig.intervalTimer.running);
     EXPECT_EQ(rig.view.controlImage, 0);
     EXPECT_EQ(rig.view.hints[ControlId::btnControl], "点击【开启】自动截屏！");
@@ -158,7 +149,6 @@ TEST_F(ActionsTest, StartStopSwitchesTheScheduleAndSurvivesRestart)
     EXPECT_EQ(fresh.controlImage, 0);
 
     logic.btnControlClick();
-    rig.settle(logic);
     EXPECT_TRUE(rig.intervalTimer.running);
     EXPECT_EQ(rig.view.hints[ControlId::btnControl], "点击【停止】自动截屏！");
     EXPECT_EQ(stored("AutoCapture"), "True");
@@ -191,7 +181,6 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
     for (const Case& c : cases) {
         rig.view.texts[c.edit] = c.value;
         logic.controlChanged(c.edit);
-        rig.settle(logic);
         EXPECT_EQ(rig.view.message, c.message) << c.value;
         EXPECT_EQ(stored("HotKeyShow"), c.storedShow) << c.value;
         EXPECT_EQ(stored("HotKeyCapture"), c.storedCapture) << c.value;
@@ -205,13 +194,11 @@ TEST_F(ActionsTest, HotkeyRegistrationRules)
     rig.hotkeys.failAll = true;
     rig.view.texts[ControlId::edtHotKeyShow] = "6";
     logic.controlChanged(ControlId::edtHotKeyShow);
-    rig.settle(logic);
     EXPECT_EQ(rig.view.message.rfind("设置设置失败: ", 0), 0u);
     EXPECT_EQ(stored("HotKeyShow"), "5");
 
     rig.view.texts[ControlId::edtHotKeyShow] = "";
     logic.run([&] { logic.controlChanged(ControlId::edtHotKeyShow); });
-    rig.settle(logic);
     EXPECT_EQ(rig.view.errors.size(), 1u);
 }
 
@@ -221,14 +208,12 @@ TEST_F(ActionsTest, DesktopWithoutGlobalKeysNamesTheCommandsToBindAndKeepsTheKey
     const std::string expected = "桌面不允许全局热键，请绑定 dravin --capture/--toggle";
     rig.view.texts[ControlId::edtHotKeyCapture] = "9";
     logic.controlChanged(ControlId::edtHotKeyCapture);
-    rig.settle(logic);
     EXPECT_EQ(rig.view.message, expected);
     EXPECT_EQ(stored("HotKeyCapture"), "9");
     EXPECT_TRUE(rig.view.errors.empty());
     // The rules still hold: the same key twice is refused before the desktop is asked.
     rig.view.texts[ControlId::edtHotKeyShow] = "9";
     logic.controlChanged(ControlId::edtHotKeyShow);
-    rig.settle(logic);
     EXPECT_EQ(rig.view.message, "两个热键不能相同！");
     EXPECT_EQ(stored("HotKeyShow"), "3");
 }
@@ -268,7 +253,6 @@ TEST_F(ActionsTest, FolderCommands)
     rig.view.confirmAnswer = false;
     rig.view.message.clear();
     logic.btnCleanTodayPicClick();
-    rig.settle(logic);
     EXPECT_TRUE(fs::exists(pictures / "2015-12-21"));
     EXPECT_TRUE(rig.view.message.empty());
 
@@ -300,7 +284,6 @@ TEST_F(ActionsTest, FolderCommands)
     for (const Choice& c : choices) {
         rig.view.folderAnswer = c.chosen;
         logic.btnBrowserFolderClick();
-        rig.settle(logic);
         EXPECT_EQ(stored("RootSavePath"), c.stored);
         EXPECT_EQ(logic.state().FRootPath, c.stored);
     }
@@ -310,12 +293,10 @@ TEST_F(ActionsTest, AutorunFollowsTheCheckBox)
 {
     rig.view.setChecked(ControlId::ckbSysAutorun, false);
     logic.controlChanged(ControlId::ckbSysAutorun);
-    rig.settle(logic);
     EXPECT_EQ(stored("SysAutorun"), "False");
     EXPECT_FALSE(rig.autostart.entry);
     rig.view.setChecked(ControlId::ckbSysAutorun, true);
     logic.controlChanged(ControlId::ckbSysAutorun);
-    rig.settle(logic);
     EXPECT_EQ(stored("SysAutorun"), "True");
     EXPECT_EQ(rig.autostart.entry, dir.path() / "bin" / "dravin");
 }
@@ -358,10 +339,8 @@ TEST_F(ActionsTest, MemoryIsTrimmedEveryTenthTick)
 TEST_F(ActionsTest, ExitAndCloseRelease)
 {
     logic.btnExitClick();
-    rig.settle(logic);
     EXPECT_TRUE(rig.view.closed);
     logic.FormClose();
-    rig.settle(logic);
     EXPECT_TRUE(rig.hotkeys.held.empty());
     EXPECT_FALSE(rig.intervalTimer.running);
 }

@@ -159,7 +159,6 @@ TEST(CaptureFailureTest, MessageNamesTheFolderWithSingleSeparators)
     std::ofstream(dir.path() / "blocker") << "x";
     const std::string root = engine::utf8Text(dir.path() / "blocker") + "/";
     logic.applyText(ControlId::edtRootSavePath, root);
-    rig.settle(logic);
     rig.view.errors.clear();
     logic.run([&] { logic.takePicture(rig.clock.now()); });
     rig.settle(logic);
@@ -351,7 +350,6 @@ TEST(CaptureBoxTest, CaptureFailureBoxClosesOnceACaptureSucceeds)
         { "an emptied interval, then a capture",
           [tick](app::MainLogic& logic, fakes::Rig& rig) {
               logic.applyText(ControlId::edtInterval, "");
-              rig.settle(logic);
               tick(logic, rig);
           },
           hotkey,
@@ -364,7 +362,6 @@ TEST(CaptureBoxTest, CaptureFailureBoxClosesOnceACaptureSucceeds)
         logic.run([&] { logic.FormCreate(); });
         rig.settle(logic);
         logic.applyText(ControlId::edtInterval, "1");
-        rig.settle(logic);
         bool inBox = false;
         rig.view.onError = [&] {
             if (inBox)
@@ -389,7 +386,6 @@ TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
 {
     rig.clock.advanceMs(3000);
     rig.intervalTimer.fire();
-    rig.settle(logic);
     const std::string countdown = rig.view.countdown;
     rig.hotkeys.onPressed(4);
     rig.settle(logic);
@@ -399,10 +395,8 @@ TEST_F(CaptureTest, HotkeyCaptureIsNamedByThePressAndLeavesTheSchedule)
     EXPECT_TRUE(rig.view.shown);
 
     rig.hotkeys.onPressed(3);
-    rig.settle(logic);
     EXPECT_FALSE(rig.view.shown);
     rig.hotkeys.onPressed(3);
-    rig.settle(logic);
     EXPECT_TRUE(rig.view.shown);
 }
 
@@ -456,7 +450,6 @@ TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
     };
     for (const auto& [root, folder] : cases) {
         logic.applyText(ControlId::edtRootSavePath, root);
-        rig.settle(logic);
         logic.run([&] { logic.takePicture(rig.clock.now()); });
         rig.settle(logic);
         EXPECT_TRUE(fs::exists(folder / "2015-12-21" / engine::utf8Path("14：05：09.jpg"))) << root;

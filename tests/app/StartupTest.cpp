@@ -164,7 +164,6 @@ TEST_F(StartupTest, BadValueStopsLoadingThereAndIsReported)
 {
     writeConfig("[Main]\nAutoCapture=abc\nInterval=30\n");
     logic.run([&] { logic.FormCreate(); });
-    rig.settle(logic);
 
     ASSERT_EQ(rig.view.errors.size(), 1u);
     EXPECT_NE(rig.view.errors[0].find("abc"), std::string::npos);
@@ -227,7 +226,6 @@ TEST_F(StartupTest, BadValueOfAnAddedKeyReadsAsItsDefaultAndLoadingGoesOn)
 TEST_F(StartupTest, ClockShowsDateAndTime)
 {
     logic.tmrTimeTimer();
-    rig.settle(logic);
     EXPECT_EQ(rig.view.clock, "时间: 2015-12-21 14:05:09");
 }
 
@@ -318,12 +316,10 @@ TEST(SettingsWriteTest, UnsavedChangesAreSaidUntilAWriteSavesThem)
     std::filesystem::create_directory(config);
 
     logic.applyText(ControlId::edtInterval, "20");
-    rig.settle(logic);
     // Why, as the settings file says it (a folder under its name cannot even be read).
     EXPECT_EQ(rig.view.message.rfind("设置 Interval 未保存：读取配置文件失败:", 0), 0u)
         << rig.view.message;
     logic.applyText(ControlId::edtKeepDays, "3");
-    rig.settle(logic);
     EXPECT_EQ(rig.view.message.rfind("设置 Interval、KeepDays 未保存：读取配置文件失败:", 0), 0u)
         << rig.view.message;
     rig.view.setMessage(" 截屏成功");
@@ -335,7 +331,6 @@ TEST(SettingsWriteTest, UnsavedChangesAreSaidUntilAWriteSavesThem)
 
     std::filesystem::remove(config);
     logic.applyText(ControlId::edtPicQuality, "80");
-    rig.settle(logic);
     const std::string saved = rig.configText();
     for (const char* line : { "Interval=20", "KeepDays=3", "PicQuality=80" }) {
         EXPECT_NE(saved.find(line), std::string::npos) << line;
