@@ -12,7 +12,9 @@ export HOME=$work/home WINEPREFIX=$work/prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME" "$work/app"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=../lib/checks.bash
+source "$here/../lib/checks.bash"
+fail_logs=("$work/dravin.log")
 cleanup()
 {
     wineserver -k >/dev/null 2>&1 || true
@@ -32,16 +34,7 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 cp "$exe" "$work/app/dravin.exe"
 (cd "$work/app" && setsid wine dravin.exe </dev/null >"$work/dravin.log" 2>&1 &)
 
-wait_for() # seconds, command...
-{
-    local limit=$1
-    shift
-    for _ in $(seq 1 $((limit * 4))); do
-        "$@" && return 0
-        sleep 0.25
-    done
-    return 1
-}
+wait_for() { within --every 0.25 "$@"; } # seconds, command...
 window() { xdotool search --onlyvisible --name 'Dravin' 2>/dev/null | head -n1; }
 # Pictures under the root the program chose, each file once (the prefix's shell folders are
 # all links to the same home, so a search through them would count one file many times).
