@@ -57,18 +57,25 @@ std::vector<std::wstring> programFilesFolders()
 }
 
 // The folder in its long form ("C:\PROGRA~1" names Program Files too), without a trailing
-// separator.
+// separator. Only folders that exist have a long form: the rest of the path stays as given.
 std::wstring longFolder(const std::filesystem::path& folder)
 {
-    std::wstring text = folder.lexically_normal().wstring();
+    const std::filesystem::path normal = folder.lexically_normal();
+    std::wstring text = normal.wstring();
     std::vector<wchar_t> buffer(MAX_PATH);
     DWORD size = GetLongPathNameW(text.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
     if (size >= buffer.size()) {
         buffer.resize(size);
         size = GetLongPathNameW(text.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
     }
-    if (size > 0 && size < buffer.size())
+    if (size > 0 && size < buffer.size()) {
         text.assign(buffer.data(), size);
+    } else if (normal.has_relative_path() && normal.parent_path() != normal) {
+        std::wstring parent = longFolder(normal.parent_path());
+        if (!parent.empty() && parent.back() != L'\\')
+            parent += L'\\';
+        text = parent + normal.filename().wstring();
+    }
     while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/'))
         text.pop_back();
     return text;
