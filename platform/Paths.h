@@ -13,9 +13,10 @@ std::filesystem::path userConfigDir();
 // runs it: on Linux one under /usr or /opt, one in the folder the build installs programs to
 // (<install prefix>/bin), and one in the bin folder of any tree that `cmake --install` or a
 // package laid out (the menu entry beside it, in ../share/applications/<application id>
-// .desktop). A build folder or a copied executable is portable: false. On Windows always
-// false: there the settings go beside the executable while its folder can be written and to
-// the per-user folder otherwise (Program Files).
+// .desktop). A build folder or a copied executable is portable: false. On Windows one in or
+// under a Program Files folder (either of the two on 64-bit Windows, in any letter case or
+// short form); elsewhere the settings go beside the executable while its folder can be
+// written and to the per-user folder otherwise.
 bool installedExecutable(const std::filesystem::path& executable);
 
 } // namespace platform

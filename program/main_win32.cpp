@@ -35,7 +35,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     platform::GdiTextPainter painter;
     platform::SystemClock clock;
     platform::WinDispatcher dispatcher;
-    support::IniHelper settings(platform::executablePath, platform::userConfigDir);
+    support::IniHelper settings(
+        platform::executablePath, platform::userConfigDir, platform::installedExecutable);
     platform::WinSystemColors systemColors;
     platform::WinTimer intervalTimer;
     platform::WinTimer timeTimer;

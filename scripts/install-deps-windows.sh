@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the Windows edition needs to cross-build on Debian and to run under Wine:
-# the mingw-w64 compilers, nasm, Wine, a CJK font and the zh_CN.UTF-8 locale; then builds
+# the mingw-w64 compilers, nasm, wixl and msitools for the installer, Wine, a CJK font and the
+# zh_CN.UTF-8 locale; then builds
 # libjpeg-turbo, libpng, GoogleTest and Google Benchmark for each Windows target from Debian's
 # own sources into a cache outside the build tree (default ~/.cache/dravin-mingw/<triple>).
 # Idempotent: prints nothing and touches nothing when everything is present.
@@ -29,7 +30,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
     cmake ninja-build dpkg-dev nasm
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-    googletest
+    googletest wixl msitools binutils
 )
 if [ $want_wine -eq 1 ]; then
     packages+=(wine wine64 fonts-wqy-microhei locales xvfb xauth xdotool x11-utils)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows leg of the tests: installs the cross tools and Wine, builds the win64 and win32
 # presets with warnings as errors, and runs the 64-bit tests and the end-to-end test under
-# Wine on an Xvfb of their own, in a fresh prefix. Then the 32-bit build's engine tests and
-# its end-to-end run, under the 32-bit Wine runtime (wine32:i386). Installing that runtime
+# Wine on an Xvfb of their own, in a fresh prefix: among them the installer's install, upgrade
+# and uninstall. The packages (build/win64/package, build/win32/package: an MSI and a portable
+# zip each) come out of the build. Then the 32-bit build's package check, engine tests and
+# its end-to-end runs, under the 32-bit Wine runtime (wine32:i386). Installing that runtime
 # took 6 minutes here (about 170 MB fetched, 710 MiB installed, 89 packages upgraded to match
 # their i386 versions): more than the 4 minutes this leg may add, so the 32-bit build runs
 # only these two groups; its app and window tests are the 64-bit ones' code. On a kernel
@@ -35,7 +37,7 @@ echo "== Windows leg: tools and target libraries"
 if ! "$root/scripts/install-deps-windows.sh"; then
     skip "scripts/install-deps-windows.sh failed (output above)"
 fi
-for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine Xvfb xdotool; do
+for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine Xvfb xdotool wixl msiinfo; do
     command -v "$tool" >/dev/null || skip "$tool is missing after the install"
 done
 
@@ -65,7 +67,11 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 # The formatting check already ran in the Linux leg.
 (cd "$build"win64 && ctest --output-on-failure -j2 -LE lint "$@")
 
-echo "== Windows leg: 32-bit engine tests and end-to-end run under Wine"
+echo "== Windows leg: 32-bit packages"
+(cd "$build"win32 && ctest --output-on-failure -L package "$@")
+ls -l "$build"win64/package "$build"win32/package
+
+echo "== Windows leg: 32-bit engine tests and end-to-end runs under Wine"
 if [ "${DRAVIN_SKIP_WIN32:-0}" = 1 ]; then
     echo "32-bit tests skipped: DRAVIN_SKIP_WIN32=1"
 else

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <shlobj.h>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -316,6 +318,51 @@ TEST(WinGdi, PointerComesWithItsHotspotInside)
         opaque += (pixel >> 24) > 0 ? 1 : 0;
     EXPECT_GT(opaque, 0);
     DestroyWindow(window);
+}
+
+// A copy under Program Files keeps its settings per user even where that folder can be written
+// (by an administrator; under Wine by anyone).
+TEST(WinPaths, CopiesUnderProgramFilesAreInstalled)
+{
+    wchar_t programs[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(
+        SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programs)));
+    const fs::path root(programs);
+    struct Case
+    {
+        fs::path executable;
+        bool installed;
+    };
+    std::vector<Case> cases = {
+        { root / "Dravin" / "dravin.exe", true },
+        { root / "dravin.exe", true },
+        { root / "Vendor" / "Dravin" / "bin" / "dravin.exe", true },
+        { fs::path(engine::utf8Path("C:/Program Files/Dravin/dravin.exe")), true },
+        { fs::path(L"c:\\PROGRAM FILES\\dravin\\dravin.exe"), true },
+        // Names that only begin like it, a way out of it, and other places.
+        { fs::path(L"C:\\Program Files Extra\\dravin.exe"), false },
+        { fs::path(L"C:\\Program Filesx\\Dravin\\dravin.exe"), false },
+        { root / ".." / "Dravin" / "dravin.exe", false },
+        { fs::path(L"D:\\Program Files\\Dravin\\dravin.exe"), false },
+        { fs::path(L"C:\\Dravin\\dravin.exe"), false },
+        { fs::path(L"C:\\Users\\someone\\Desktop\\新 文件夹\\dravin.exe"), false },
+        { fs::path(), false },
+    };
+    if (wchar_t x86[MAX_PATH] = {}; SUCCEEDED(SHGetFolderPathW(
+            nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, x86)))
+        cases.push_back({ fs::path(x86) / "Dravin" / "dravin.exe", true });
+    if (wchar_t shortName[MAX_PATH] = {};
+        GetShortPathNameW(programs, shortName, MAX_PATH) > 0 && root != fs::path(shortName))
+        cases.push_back({ fs::path(shortName) / "Dravin" / "dravin.exe", true });
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::installedExecutable(c.executable), c.installed)
+            << engine::utf8Text(c.executable);
+
+    // Wine lets anyone write there: the settings still go to the per-user folder.
+    support::IniHelper settings([&] { return root / "Dravin" / "dravin.exe"; },
+                                [] { return platform::userConfigDir(); },
+                                platform::installedExecutable);
+    EXPECT_EQ(settings.ConfigFilePath(), platform::userConfigDir() / "dravin" / "Config.ini");
 }
 
 TEST(WinPaths, DefaultRootAndExecutable)
