@@ -1,0 +1,115 @@
+#pragma once
+
+#include "BackgroundQueue.h"
+#include "BrowseView.h"
+#include "OffThread.h"
+#include "PictureLoader.h"
+
+#include "engine/DateTime.h"
+#include "engine/DayPictures.h"
+#include "platform/DesktopOpener.h"
+#include "platform/UiDispatcher.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Clock;
+}
+
+namespace app {
+
+struct BrowseServices
+{
+    platform::UiDispatcher& dispatcher;
+    platform::DesktopOpener& opener;
+    engine::Clock& clock;
+    // The root folder the day folders are under, as the main window has it now.
+    std::function<std::filesystem::path()> root;
+};
+
+// The browsing window's behaviour: the day folders under the root, one day's pictures by their
+// names, the shown picture with a strip around it, the timeline, and the actions on a picture
+// and on a range of the day. The disk is only read off the window's thread: listing days and a
+// day's names on one lane, decoding on another, where the newest request wins.
+class BrowseLogic
+{
+public:
+    BrowseLogic(BrowseView& view, BrowseServices services);
+    ~BrowseLogic();
+    BrowseLogic(const BrowseLogic&) = delete;
+    BrowseLogic& operator=(const BrowseLogic&) = delete;
+
+    // The window was shown (again): the days are listed anew and today's, or the newest,
+    // day is shown at its last picture.
+    void open();
+    void dayChosen(int row);
+
+    // Moving through the day.
+    void step(int pictures);  // wheel, ← / → (held: plays)
+    void stepHour(int hours); // PgUp / PgDn
+    void first();             // Home
+    void last();              // End
+    // A typed time ("14:05", "1405"): the nearest picture. False when it is no time.
+    bool jumpTo(const std::string& typed);
+    // A click or drag on the timeline, at a second of the day. With `select`, the range from
+    // where the press was to here is picked instead.
+    void timelinePressed(int second, bool select);
+    void timelineDragged(int second, bool select);
+    void thumbnailClicked(int slot);
+    // The picture's room changed size: pictures are decoded again for it.
+    void resized();
+
+    // Actions on the shown picture and on the picked range.
+    void openInViewer();
+    void showInFolder();
+    void copyToClipboard();
+    void deleteSelection();
+    void clearSelection();
+
+    // A picture this program has just written (from any thread): today's timeline takes it.
+    void pictureWritten(const std::filesystem::path& file);
+
+    // Tests: waits for the work handed off so far; what it hands back is posted, not run.
+    void waitForBackground();
+
+    const engine::DayPictures& day() const { return m_day; }
+    std::optional<std::size_t> current() const { return m_current; }
+    const std::string& dayName() const { return m_dayName; }
+
+private:
+    void listDays();
+    void showDay(const std::string& name, bool atEnd, std::optional<int> second = {});
+    void showIndex(std::size_t index);
+    void refreshTimeline();
+    void refreshThumbnails();
+    void requestPictures();
+    void dayGone();
+    std::filesystem::path dayFolder() const;
+    std::filesystem::path currentFile() const;
+
+    BrowseView& m_view;
+    BrowseServices m_services;
+    OffThread m_offThread;
+    std::unique_ptr<BackgroundQueue> m_lister;
+    PictureLoader m_loader;
+
+    std::filesystem::path m_root;
+    std::vector<BrowseDay> m_days;
+    std::string m_dayName;
+    engine::DayPictures m_day;
+    std::optional<std::size_t> m_current;
+    // Day listings asked for; an answer to an older one is dropped.
+    unsigned m_dayRequest = 0;
+    int m_pressSecond = -1;
+    int m_selectionFrom = -1;
+    int m_selectionTo = -1;
+    bool m_deleting = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace engine {
+
+// A decoded picture made to fit a box: 32-bit BGRX rows (bytes B, G, R, 255), `width * 4`
+// bytes apart, owned.
+struct DecodedPicture
+{
+    int width = 0;
+    int height = 0;
+    // The size of the picture in the file.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// Decodes a JPEG, PNG or BMP (told apart by their first bytes, not by a name) to the largest
+// size that fits within maxWidth × maxHeight with its aspect kept, never enlarged. A JPEG is
+// decoded at the smallest of libjpeg-turbo's scaled sizes that still covers the box, so a view
+// or a thumbnail costs a fraction of a full decode; what is left is an area-averaging step down.
+// Nothing: the bytes are no picture these formats can read (corrupt, truncated, another
+// format), or the box is empty. Never throws for bad input.
+std::optional<DecodedPicture> decodePicture(std::span<const std::uint8_t> bytes,
+                                            int maxWidth,
+                                            int maxHeight);
+// As decodePicture, reading the file; nothing also when it cannot be read.
+std::optional<DecodedPicture> decodePictureFile(const std::filesystem::path& file,
+                                                int maxWidth,
+                                                int maxHeight);
+
+} // namespace engine
