@@ -60,6 +60,8 @@ class NullDesktopOpener : public DesktopOpener
 {
 public:
     void openFolder(const std::string&) override {}
+    void openFile(const std::string&) override {}
+    void showInFolder(const std::string&) override {}
 };
 
 // Black for every index.

@@ -9,6 +9,8 @@ class ShellDesktopOpener : public DesktopOpener
 {
 public:
     void openFolder(const std::string& path) override;
+    void openFile(const std::string& path) override;
+    void showInFolder(const std::string& path) override;
 };
 
 } // namespace platform

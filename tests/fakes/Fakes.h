@@ -221,7 +221,11 @@ class FakeOpener : public platform::DesktopOpener
 {
 public:
     void openFolder(const std::string& path) override { opened.push_back(path); }
+    void openFile(const std::string& path) override { openedFiles.push_back(path); }
+    void showInFolder(const std::string& path) override { shownInFolder.push_back(path); }
     std::vector<std::string> opened;
+    std::vector<std::string> openedFiles;
+    std::vector<std::string> shownInFolder;
 };
 
 // Every character is 8 × 16 pixels; drawing paints the text's box white.

@@ -36,6 +36,8 @@ namespace {
 class RecordingOpener final : public platform::DesktopOpener
 {
 public:
+    void openFile(const std::string&) override {}
+    void showInFolder(const std::string&) override {}
     void openFolder(const std::string& path) override
     {
         if (!failure.empty()) {
