@@ -14,7 +14,7 @@ namespace app {
 // One day folder in the list, newest first.
 struct BrowseDay
 {
-    std::string name;                  // "2026-12-14"
+    std::string name;                    // "2026-12-14"
     std::optional<std::size_t> pictures; // nothing while still being counted
 };
 
@@ -23,7 +23,7 @@ struct BrowseDay
 struct BrowseTimeline
 {
     std::array<std::uint16_t, 1440> perMinute{};
-    int cursor = -1; // second of the day of the shown picture; -1 none
+    int cursor = -1;        // second of the day of the shown picture; -1 none
     int selectionFrom = -1; // seconds of the day, both included; -1 none
     int selectionTo = -1;
 };

@@ -40,12 +40,11 @@ DayPictures::DayPictures(const std::vector<std::string>& names)
     }
     std::sort(m_pictures.begin(), m_pictures.end(), earlier);
     // The same name twice (a listing that saw a file twice) is one picture.
-    m_pictures.erase(std::unique(m_pictures.begin(),
-                                 m_pictures.end(),
-                                 [](const DayPicture& a, const DayPicture& b) {
-                                     return a.name == b.name;
-                                 }),
-                     m_pictures.end());
+    m_pictures.erase(
+        std::unique(m_pictures.begin(),
+                    m_pictures.end(),
+                    [](const DayPicture& a, const DayPicture& b) { return a.name == b.name; }),
+        m_pictures.end());
 }
 
 bool DayPictures::add(const std::string& name, std::size_t* at)
@@ -81,10 +80,10 @@ bool DayPictures::remove(const std::string& name)
 
 std::optional<std::size_t> DayPictures::firstFrom(int second) const
 {
-    const auto place = std::lower_bound(
-        m_pictures.begin(), m_pictures.end(), second, [](const DayPicture& p, int s) {
-            return p.second < s;
-        });
+    const auto place = std::lower_bound(m_pictures.begin(),
+                                        m_pictures.end(),
+                                        second,
+                                        [](const DayPicture& p, int s) { return p.second < s; });
     if (place == m_pictures.end()) {
         return std::nullopt;
     }
@@ -93,10 +92,10 @@ std::optional<std::size_t> DayPictures::firstFrom(int second) const
 
 std::optional<std::size_t> DayPictures::lastUntil(int second) const
 {
-    const auto place = std::upper_bound(
-        m_pictures.begin(), m_pictures.end(), second, [](int s, const DayPicture& p) {
-            return s < p.second;
-        });
+    const auto place = std::upper_bound(m_pictures.begin(),
+                                        m_pictures.end(),
+                                        second,
+                                        [](int s, const DayPicture& p) { return s < p.second; });
     if (place == m_pictures.begin()) {
         return std::nullopt;
     }
