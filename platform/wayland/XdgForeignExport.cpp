@@ -1,5 +1,6 @@
 #include "XdgForeignExport.h"
 
+#include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v2-client-protocol.h"
 
 #include <wayland-client.h>
@@ -20,7 +21,8 @@ namespace {
 // One export of a surface on an event queue of its own: the connection is the window's
 // (Qt's), whose own queues its event thread reads and dispatches; ours is dispatched here only.
 // Lives as long as the identifier is in use; the compositor forgets the handle when the
-// exported object goes.
+// exported object goes. Through xdg-foreign v2, or v1 where the compositor has only that
+// (mutter 43, GNOME on Debian 12): both give a handle the portal takes alike.
 class SurfaceExport
 {
 public:
@@ -39,8 +41,12 @@ public:
     {
         if (m_exported != nullptr)
             zxdg_exported_v2_destroy(m_exported);
+        if (m_exportedV1 != nullptr)
+            zxdg_exported_v1_destroy(m_exportedV1);
         if (m_exporter != nullptr)
             zxdg_exporter_v2_destroy(m_exporter);
+        if (m_exporterV1 != nullptr)
+            zxdg_exporter_v1_destroy(m_exporterV1);
         if (m_registry != nullptr)
             wl_registry_destroy(m_registry);
         if (m_wrapper != nullptr)
@@ -69,12 +75,19 @@ public:
         wl_callback_add_listener(sync, &syncListener, &listed);
         const bool answered = dispatchUntil([&] { return listed; }, deadline);
         wl_callback_destroy(sync);
-        if (!answered || m_exporter == nullptr)
+        if (!answered)
             return {};
-
-        static const zxdg_exported_v2_listener exportedListener = { onHandle };
-        m_exported = zxdg_exporter_v2_export_toplevel(m_exporter, surface);
-        zxdg_exported_v2_add_listener(m_exported, &exportedListener, this);
+        if (m_exporter != nullptr) {
+            static const zxdg_exported_v2_listener listener = { onHandle };
+            m_exported = zxdg_exporter_v2_export_toplevel(m_exporter, surface);
+            zxdg_exported_v2_add_listener(m_exported, &listener, this);
+        } else if (m_exporterV1 != nullptr) {
+            static const zxdg_exported_v1_listener listener = { onHandleV1 };
+            m_exportedV1 = zxdg_exporter_v1_export(m_exporterV1, surface);
+            zxdg_exported_v1_add_listener(m_exportedV1, &listener, this);
+        } else {
+            return {};
+        }
         // The compositor sends the handle at once, in answer to the request.
         if (!dispatchUntil([this] { return m_handleGiven; }, deadline))
             return {};
@@ -93,6 +106,10 @@ private:
             std::strcmp(interface, zxdg_exporter_v2_interface.name) == 0) {
             self->m_exporter = static_cast<zxdg_exporter_v2*>(
                 wl_registry_bind(registry, name, &zxdg_exporter_v2_interface, 1));
+        } else if (self->m_exporterV1 == nullptr &&
+                   std::strcmp(interface, zxdg_exporter_v1_interface.name) == 0) {
+            self->m_exporterV1 = static_cast<zxdg_exporter_v1*>(
+                wl_registry_bind(registry, name, &zxdg_exporter_v1_interface, 1));
         }
     }
     static void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
@@ -102,9 +119,16 @@ private:
     }
     static void onHandle(void* data, zxdg_exported_v2*, const char* handle)
     {
-        auto* self = static_cast<SurfaceExport*>(data);
-        self->m_handle = handle;
-        self->m_handleGiven = true;
+        static_cast<SurfaceExport*>(data)->given(handle);
+    }
+    static void onHandleV1(void* data, zxdg_exported_v1*, const char* handle)
+    {
+        static_cast<SurfaceExport*>(data)->given(handle);
+    }
+    void given(const char* handle)
+    {
+        m_handle = handle;
+        m_handleGiven = true;
     }
 
     // Reads the connection and dispatches our queue until `done` holds; false when the
@@ -149,6 +173,8 @@ private:
     wl_registry* m_registry = nullptr;
     zxdg_exporter_v2* m_exporter = nullptr;
     zxdg_exported_v2* m_exported = nullptr;
+    zxdg_exporter_v1* m_exporterV1 = nullptr;
+    zxdg_exported_v1* m_exportedV1 = nullptr;
     std::string m_handle;
     bool m_handleGiven = false;
 };
