@@ -12,6 +12,10 @@
 
 #include <jpeglib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <jerror.h>
 #include <png.h>
 
@@ -48,6 +52,10 @@ Size fitSize(int sourceWidth, int sourceHeight, int maxWidth, int maxHeight)
 // Averages BGRX source rows, pushed top to bottom, down to the target size: every target pixel
 // is the mean of the source area it covers, partly covered source pixels weighted by their
 // share. Allocates only in prepare(), so push() can run between a setjmp and a longjmp.
+//
+// A pixel's four bytes are worked on as one vector of four floats (GCC and Clang vector
+// extensions: SSE on x86 without any flag). Done a channel at a time in scalar code, this step
+// took longer than the JPEG decode before it.
 class AreaScaler
 {
 public:
@@ -56,13 +64,16 @@ public:
         m_sourceHeight = sourceHeight;
         m_target = target;
         m_copy = sourceWidth == target.width && sourceHeight == target.height;
-        const std::size_t tw = static_cast<std::size_t>(target.width);
+        const std::size_t lanes = static_cast<std::size_t>(target.width);
         try {
-            m_pixels.assign(tw * static_cast<std::size_t>(target.height) * 4, 255);
+            m_pixels.assign(static_cast<std::size_t>(target.width) *
+                                static_cast<std::size_t>(target.height) * 4,
+                            255);
             if (!m_copy) {
-                makeTaps(sourceWidth, target.width);
-                m_row.assign(tw * 3, 0.0f);
-                m_sum.assign(tw * 3, 0.0f);
+                makeSpans(sourceWidth, target.width);
+                m_rows = taps(sourceHeight, target.height);
+                m_row.assign(lanes, Pixel{});
+                m_sum.assign(lanes, Pixel{});
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -82,18 +93,26 @@ public:
             return;
         }
         scaleRow(bgrx);
-        // In units where a source row is target.height high and a target row sourceHeight.
-        const std::int64_t th = m_target.height;
-        const std::int64_t sh = m_sourceHeight;
-        std::int64_t from = sy * th;
-        const std::int64_t to = from + th;
-        while (from < to && m_targetRow < m_target.height) {
-            const std::int64_t rowEnd = (m_targetRow + 1) * sh;
-            const std::int64_t until = std::min(to, rowEnd);
-            addRow(static_cast<float>(until - from) / static_cast<float>(sh));
-            from = until;
-            if (until == rowEnd)
-                emitRow();
+        const Tap& tap = m_rows[static_cast<std::size_t>(sy)];
+        const std::size_t width = static_cast<std::size_t>(m_target.width);
+        Pixel* __restrict sum = m_sum.data();
+        const Pixel* __restrict row = m_row.data();
+        if (!tap.completes) {
+            for (std::size_t x = 0; x < width; ++x)
+                sum[x].v += tap.first * row[x].v;
+            return;
+        }
+        // The target row is complete: out it goes, and the sum starts again with what this
+        // source row gives to the next one.
+        std::uint8_t* out = targetRow(m_targetRow++);
+        for (std::size_t x = 0; x < width; ++x, out += 4) {
+            const Ints value =
+                __builtin_convertvector(sum[x].v + tap.first * row[x].v + 0.5f, Ints);
+            // The shares add up to one only as closely as floats do: 255.5 must not wrap.
+            out[0] = static_cast<std::uint8_t>(std::min(value[0], 255));
+            out[1] = static_cast<std::uint8_t>(std::min(value[1], 255));
+            out[2] = static_cast<std::uint8_t>(std::min(value[2], 255));
+            sum[x].v = tap.second * row[x].v;
         }
     }
 
@@ -111,72 +130,114 @@ public:
     }
 
 private:
-    struct Tap
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    struct Pixel
     {
-        int first = 0; // first source pixel
-        int count = 0;
-        std::size_t weights = 0; // index of the first weight
+        Floats v = {};
     };
 
-    void makeTaps(int sourceWidth, int targetWidth)
+    // Down the picture: what one source row gives to the target row it starts in and to the
+    // next.
+    struct Tap
     {
-        m_taps.assign(static_cast<std::size_t>(targetWidth), Tap{});
-        m_weights.clear();
-        const std::int64_t sw = sourceWidth;
-        const std::int64_t tw = targetWidth;
-        for (std::int64_t tx = 0; tx < tw; ++tx) {
-            // Target pixel tx covers [tx * sw, (tx + 1) * sw); source pixel sx [sx * tw, …).
-            const std::int64_t begin = tx * sw;
-            const std::int64_t end = begin + sw;
-            Tap& tap = m_taps[static_cast<std::size_t>(tx)];
-            tap.first = static_cast<int>(begin / tw);
-            tap.weights = m_weights.size();
-            for (std::int64_t sx = tap.first; sx < sw && sx * tw < end; ++sx) {
-                const std::int64_t overlap =
-                    std::min(end, (sx + 1) * tw) - std::max(begin, sx * tw);
-                m_weights.push_back(static_cast<float>(overlap) / static_cast<float>(sw));
-                ++tap.count;
+        float first = 0;
+        float second = 0;
+        bool completes = false; // the target it starts in has all it gets
+    };
+
+    // Across: the source pixels under each target pixel, and their shares.
+    struct Span
+    {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::uint32_t weights = 0; // index of the first share
+    };
+
+    void makeSpans(int sources, int targets)
+    {
+        const std::int64_t s = sources;
+        const std::int64_t t = targets;
+        m_columns.assign(static_cast<std::size_t>(targets), Span{});
+        m_columnWeights.clear();
+        for (std::int64_t j = 0; j < t; ++j) {
+            // In the units of taps() below.
+            const std::int64_t begin = j * s;
+            const std::int64_t end = begin + s;
+            Span& span = m_columns[static_cast<std::size_t>(j)];
+            span.first = static_cast<std::uint32_t>(begin / t);
+            span.weights = static_cast<std::uint32_t>(m_columnWeights.size());
+            for (std::int64_t i = begin / t; i < s && i * t < end; ++i) {
+                const std::int64_t overlap = std::min(end, (i + 1) * t) - std::max(begin, i * t);
+                m_columnWeights.push_back(
+                    static_cast<float>(static_cast<double>(overlap) / static_cast<double>(s)));
+                ++span.count;
             }
         }
     }
 
-    void scaleRow(const std::uint8_t* bgrx) noexcept
+    // Source row i covers [i * t, (i + 1) * t) and target row j [j * s, (j + 1) * s) in
+    // units where a source row is `targets` high and a target row `sources`; a share is
+    // the overlap over `sources`, so a target's shares add up to one and a flat area keeps its
+    // colour.
+    static std::vector<Tap> taps(int sources, int targets)
     {
-        float* out = m_row.data();
-        for (const Tap& tap : m_taps) {
-            const std::uint8_t* p = bgrx + static_cast<std::size_t>(tap.first) * 4;
-            const float* w = m_weights.data() + tap.weights;
-            float b = 0, g = 0, r = 0;
-            for (int k = 0; k < tap.count; ++k, p += 4) {
-                b += w[k] * p[0];
-                g += w[k] * p[1];
-                r += w[k] * p[2];
-            }
-            out[0] = b;
-            out[1] = g;
-            out[2] = r;
-            out += 3;
-        }
-    }
-
-    void addRow(float weight) noexcept
-    {
-        const std::size_t n = m_sum.size();
-        for (std::size_t i = 0; i < n; ++i)
-            m_sum[i] += weight * m_row[i];
-    }
-
-    void emitRow() noexcept
-    {
-        std::uint8_t* out = targetRow(m_targetRow++);
-        const std::size_t n = static_cast<std::size_t>(m_target.width);
-        for (std::size_t x = 0; x < n; ++x) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                const float v = m_sum[x * 3 + c] + 0.5f;
-                out[x * 4 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+        const std::int64_t s = sources;
+        const std::int64_t t = targets;
+        const auto share = [s](std::int64_t offset) {
+            return static_cast<float>(static_cast<double>(offset) / static_cast<double>(s));
+        };
+        std::vector<Tap> out(static_cast<std::size_t>(sources));
+        for (std::int64_t i = 0; i < s; ++i) {
+            const std::int64_t begin = i * t;
+            const std::int64_t end = begin + t;
+            const std::int64_t target = begin / s;
+            const std::int64_t boundary = (target + 1) * s;
+            Tap& tap = out[static_cast<std::size_t>(i)];
+            if (end <= boundary) {
+                tap.first = share(end - begin);
+                tap.completes = end == boundary;
+            } else {
+                tap.first = share(boundary - begin);
+                tap.second = share(end - boundary);
+                tap.completes = true;
             }
         }
-        std::fill(m_sum.begin(), m_sum.end(), 0.0f);
+        return out;
+    }
+
+    // A pixel's four bytes as four floats: on x86 two unpacks with zero, as the compilers do
+    // not find them from the portable form.
+    static Floats pixelOf(const std::uint8_t* p) noexcept
+    {
+#if defined(__SSE2__)
+        std::int32_t word;
+        std::memcpy(&word, p, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+        return static_cast<Floats>(_mm_cvtepi32_ps(wide));
+#else
+        const Ints ints = { p[0], p[1], p[2], p[3] };
+        return __builtin_convertvector(ints, Floats);
+#endif
+    }
+
+    // The source row across, into m_row: each target pixel gathered on its own, so that
+    // neighbours do not wait for each other.
+    void scaleRow(const std::uint8_t* __restrict bgrx) noexcept
+    {
+        Pixel* __restrict row = m_row.data();
+        const float* weights = m_columnWeights.data();
+        for (const Span& span : m_columns) {
+            const std::uint8_t* p = bgrx + static_cast<std::size_t>(span.first) * 4;
+            const float* w = weights + span.weights;
+            Floats gathered = {};
+            for (std::uint32_t k = 0; k < span.count; ++k, p += 4)
+                gathered += w[k] * pixelOf(p);
+            row->v = gathered;
+            ++row;
+        }
     }
 
     std::uint8_t* targetRow(int y) noexcept
@@ -190,10 +251,11 @@ private:
     bool m_copy = false;
     int m_sourceRow = 0;
     int m_targetRow = 0;
-    std::vector<Tap> m_taps;
-    std::vector<float> m_weights;
-    std::vector<float> m_row; // the current source row, scaled across, B G R floats
-    std::vector<float> m_sum; // the target row being gathered
+    std::vector<Span> m_columns;
+    std::vector<float> m_columnWeights;
+    std::vector<Tap> m_rows;
+    std::vector<Pixel> m_row; // the current source row, scaled across
+    std::vector<Pixel> m_sum; // the target row being gathered
     std::vector<std::uint8_t> m_pixels;
 };
 
