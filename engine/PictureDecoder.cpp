@@ -206,9 +206,10 @@ private:
         return out;
     }
 
-    // A pixel's four bytes as four floats: on x86 two unpacks with zero, as the compilers do
-    // not find them from the portable form.
-    static Floats pixelOf(const std::uint8_t* p) noexcept
+    // Adds a pixel's four bytes, weighted. On x86 they become floats by two unpacks with zero,
+    // which the compilers do not find from the portable form. (The vector goes by reference:
+    // by value it would change the calling convention on a 32-bit x86 without SSE.)
+    static void addPixel(Floats& gathered, float weight, const std::uint8_t* p) noexcept
     {
 #if defined(__SSE2__)
         std::int32_t word;
@@ -216,10 +217,10 @@ private:
         const __m128i zero = _mm_setzero_si128();
         const __m128i wide =
             _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-        return static_cast<Floats>(_mm_cvtepi32_ps(wide));
+        gathered += weight * static_cast<Floats>(_mm_cvtepi32_ps(wide));
 #else
         const Ints ints = { p[0], p[1], p[2], p[3] };
-        return __builtin_convertvector(ints, Floats);
+        gathered += weight * __builtin_convertvector(ints, Floats);
 #endif
     }
 
@@ -234,7 +235,7 @@ private:
             const float* w = weights + span.weights;
             Floats gathered = {};
             for (std::uint32_t k = 0; k < span.count; ++k, p += 4)
-                gathered += w[k] * pixelOf(p);
+                addPixel(gathered, w[k], p);
             row->v = gathered;
             ++row;
         }
