@@ -24,9 +24,10 @@ struct DecodedPicture
 
 // Decodes a JPEG, PNG or BMP (told apart by their first bytes, not by a name) to the largest
 // size that fits within maxWidth × maxHeight with its aspect kept, never enlarged. A JPEG is
-// decoded at the smallest of libjpeg-turbo's scaled sizes that still covers the box, so a
-// thumbnail costs a fraction of a full decode; what is left is an area-averaging step down (a
-// 1080p picture into a 720p view costs more than decoding it whole: see bench_browse).
+// decoded at the smallest of libjpeg-turbo's fast scaled sizes (1/8, 1/4, 1/2, whole) that
+// still covers the box, so a thumbnail costs a fraction of a full decode; what is left is an
+// area-averaging step down (a 1080p picture into a 720p view costs more than decoding it
+// whole: see bench_browse).
 // Nothing: the bytes are no picture these formats can read (corrupt, truncated, another
 // format), or the box is empty. A JPEG whose data is cut short or broken also gives nothing,
 // although libjpeg could fill the rest with grey: a viewer then says the picture cannot be
