@@ -353,6 +353,17 @@ TEST_F(BrowseTest, ActionsReachTheDesktopAndTheClipboard)
     EXPECT_EQ(opener.shownInFolder, std::vector<std::string>{ file });
     // The whole picture, not the view's fitted one.
     EXPECT_EQ(view.copiedWidth, 64);
+
+    // Closed, the window holds no decoded picture; opened again, it is back where it was.
+    logic.step(-1);
+    settle();
+    logic.closed();
+    EXPECT_EQ(view.shownWidth, 0);
+    EXPECT_TRUE(view.thumbnails.empty());
+    logic.open();
+    settle();
+    EXPECT_EQ(view.caption, "2026-12-14 " + shownTime(10, 0, 4, 2));
+    EXPECT_EQ(view.shownWidth, 32);
 }
 
 TEST(BrowseEmptyTest, AnEmptyOrMissingRootSaysSo)
