@@ -676,9 +676,11 @@ void BrowseLogic::pictureWritten(const fs::path& file)
             }
         }
         showDays();
+        if (m_selectionFrom < 0) {
+            m_view.setStatus(dayPicturesText(m_day.size()));
+        }
         if (!m_current || atLast) {
             // Following the newest picture, as a live view does.
-            m_view.setStatus(dayPicturesText(m_day.size()));
             showIndex(m_day.size() - 1);
             return;
         }

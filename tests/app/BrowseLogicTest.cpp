@@ -286,6 +286,7 @@ TEST_F(BrowseTest, NewPicturesAppearLiveAndTheNewestIsFollowed)
     written(17, 0, 1);
     EXPECT_EQ(view.caption, "2026-12-14 " + shownTime(10, 0, 0));
     EXPECT_EQ(view.days[0].pictures, 9u);
+    EXPECT_EQ(view.status, "共 9 张截图");
     logic.last();
     settle();
     EXPECT_EQ(view.caption, "2026-12-14 " + shownTime(17, 0, 1));
