@@ -3,11 +3,13 @@
 #include "app/MainLogic.h"
 #include "app/MainView.h"
 #include "ufrmBigImg.h"
+#include "ufrmBrowse.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +43,8 @@ public:
     // The picture viewer, made after this window as the program starts.
     void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
     QWidget* control(app::ControlId id) const;
+    // The browsing window while it is open.
+    TfrmBrowse* browser() const { return m_browse.data(); }
 
     // app::MainView
     std::string text(app::ControlId id) const override;
@@ -64,6 +68,7 @@ public:
     void hideCompletely() override;
     void showAndRaise() override;
     void closeWindow() override;
+    void showBrowser() override;
     void wait(int milliseconds) override;
     void processPendingEvents() override;
     void showError(const std::string& message) override;
@@ -89,6 +94,8 @@ private:
     QWidget* holderWidget(app::ControlId holder) const;
     void connectControl(const app::ControlDef& def, QWidget* widget);
     void centerCountdown();
+    // The root folder the browsing window lists, as the pictures are filed now.
+    std::filesystem::path browseRoot() const;
     void queueHotkeyDispatch();
 
     // Event handlers, named as the window's events are.
@@ -98,6 +105,8 @@ private:
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
+    // Made when asked for and gone when closed, so its decoded pictures do not stay behind.
+    QPointer<TfrmBrowse> m_browse;
     QPointer<QMessageBox> m_errorBox;
     // The message box open now, run by runBox().
     QPointer<QMessageBox> m_openBox;
