@@ -45,7 +45,7 @@ public:
     BrowseLogic& operator=(const BrowseLogic&) = delete;
 
     // The window was shown (again): the days are listed anew and today's, or the newest,
-    // day is shown at its last picture.
+    // day is shown at its last picture. Shown again, it stays on the day and picture it had.
     void open();
     void dayChosen(int row);
 
@@ -82,33 +82,51 @@ public:
     const std::string& dayName() const { return m_dayName; }
 
 private:
-    void listDays();
-    void showDay(const std::string& name, bool atEnd, std::optional<int> second = {});
+    void listDays(const std::string& keepDay);
+    void countDays(std::vector<std::string> names);
+    void showDay(const std::string& name, std::optional<int> second = {});
     void showIndex(std::size_t index);
+    void showEmpty(const std::string& status);
     void refreshTimeline();
     void refreshThumbnails();
     void requestPictures();
-    void dayGone();
+    void pictureDecoded(const PictureLoader::Request& request,
+                        const PictureLoader::Picture& picture);
+    void checkDayStillThere();
+    void dayGone(const std::string& name);
+    void updateSelectionStatus();
+    void showDays();
     std::filesystem::path dayFolder() const;
-    std::filesystem::path currentFile() const;
+    std::filesystem::path fileAt(std::size_t index) const;
+    std::string timeAt(int second) const;
 
     BrowseView& m_view;
     BrowseServices m_services;
     OffThread m_offThread;
+    // Listing a day's names, and what else the window asks of the disk, in turn.
     std::unique_ptr<BackgroundQueue> m_lister;
+    // Counting the pictures of every day, which may take long on a large root.
+    std::unique_ptr<BackgroundQueue> m_counter;
     PictureLoader m_loader;
+    StoppableJob m_deleter;
 
     std::filesystem::path m_root;
     std::vector<BrowseDay> m_days;
     std::string m_dayName;
     engine::DayPictures m_day;
     std::optional<std::size_t> m_current;
+    // What the view was last given to draw, held so the pointers it got stay valid.
+    PictureLoader::Picture m_shown;
+    std::vector<PictureLoader::Picture> m_thumbs;
+    // +1 forward, -1 back: where pictures are decoded ahead.
+    int m_direction = 1;
     // Day listings asked for; an answer to an older one is dropped.
     unsigned m_dayRequest = 0;
     int m_pressSecond = -1;
     int m_selectionFrom = -1;
     int m_selectionTo = -1;
-    bool m_deleting = false;
+    // Said once the day is listed again, instead of its count (what a deletion did).
+    std::string m_afterListing;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -172,8 +172,7 @@ void CaptureController::written(const CapturePipeline::Result& result)
         m_view.setMessage(capturedText(time));
     }
     m_blackReported = result.black;
-    m_hooks.written(result.path.substr(0, result.path.rfind(m_services.separator) + 1),
-                    result.bytes);
+    m_hooks.written(result.path, result.bytes);
 }
 
 void CaptureController::finish()

@@ -47,7 +47,8 @@ public:
         // A scheduled picture could not be written.
         std::function<void()> scheduledWriteFailed;
         // A picture is on disk, in this folder.
-        std::function<void(const std::string& folder, std::uintmax_t bytes)> written;
+        // A picture was written: the file (UTF-8) and its size.
+        std::function<void(const std::string& file, std::uintmax_t bytes)> written;
     };
 
     CaptureController(MainView& view,

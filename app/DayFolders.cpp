@@ -119,6 +119,43 @@ SweepResult sweepPictures(const fs::path& folder, const KeepGoing& keepGoing)
     return result;
 }
 
+SweepResult removePictures(const fs::path& folder,
+                           const std::vector<std::string>& names,
+                           const KeepGoing& keepGoing)
+{
+    SweepResult result;
+    const auto folderSystem = platform::fileSystemOf(folder);
+    if (!isRealFolder(folder) || !folderSystem) {
+        result.othersKept = true;
+        return result;
+    }
+    for (const std::string& name : names) {
+        const fs::path path = folder / engine::utf8Path(name);
+        std::error_code typeError;
+        const bool picture = engine::isPictureFileName(name) && path.parent_path() == folder &&
+                             fs::is_regular_file(fs::symlink_status(path, typeError)) &&
+                             !typeError && platform::fileSystemOf(path) == folderSystem;
+        if (!picture) {
+            // Gone already, or something this program did not write under a picture's name.
+            if (fs::symlink_status(path, typeError).type() != fs::file_type::not_found) {
+                result.othersKept = true;
+            }
+            continue;
+        }
+        std::error_code removeError;
+        if (fs::remove(path, removeError)) {
+            ++result.removedFiles;
+        } else if (removeError) {
+            result.failures.push_back({ path, removeError.message() });
+        }
+        if (keepGoing && !keepGoing(result.removedFiles)) {
+            result.stopped = true;
+            return result;
+        }
+    }
+    return result;
+}
+
 RetentionResult sweepExpiredDays(const fs::path& root,
                                  engine::DateTime today,
                                  int keepDays,

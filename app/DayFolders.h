@@ -44,6 +44,13 @@ using KeepGoing = std::function<bool(std::size_t removedSoFar)>;
 // names are taken before the first deletion, so a picture written meanwhile stays.
 SweepResult sweepPictures(const std::filesystem::path& folder, const KeepGoing& keepGoing = {});
 
+// Deletes the named pictures of `folder` (a range of the day the user picked). A name that is
+// no picture, or under which is a link, a folder or a file on another file system, stays; the
+// folder stays too.
+SweepResult removePictures(const std::filesystem::path& folder,
+                           const std::vector<std::string>& names,
+                           const KeepGoing& keepGoing = {});
+
 struct RetentionResult
 {
     // Not sane: nothing was looked at further, nothing deleted.

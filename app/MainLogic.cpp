@@ -67,11 +67,8 @@ MainLogic::MainLogic(MainView& view, MainServices services)
         CaptureController::Hooks{ [this] { return m_mark.compose(); },
                                   [this] { BuildTodayPath(); },
                                   [this] { m_schedule.retryNextTick(); },
-                                  [this](const std::string& folder, std::uintmax_t bytes) {
-                                      m_retention.folderWritten(folder);
-                                      if (!m_totals.addPicture(folder, bytes)) {
-                                          countTodaysPictures();
-                                      }
+                                  [this](const std::string& file, std::uintmax_t bytes) {
+                                      pictureWritten(file, bytes);
                                   } });
     m_cleaner = std::make_unique<TodayCleaner>(
         view,
@@ -238,6 +235,18 @@ void MainLogic::commandCapture(CaptureDone done)
     }
     m_state.FPicTime = m_services.clock.now();
     captureReportingFailure(CaptureKind::Hotkey, std::move(done));
+}
+
+void MainLogic::pictureWritten(const std::string& file, std::uintmax_t bytes)
+{
+    const std::string folder = file.substr(0, file.rfind(m_services.separator) + 1);
+    m_retention.folderWritten(folder);
+    if (!m_totals.addPicture(folder, bytes)) {
+        countTodaysPictures();
+    }
+    if (m_pictureListener) {
+        m_pictureListener(engine::utf8Path(file));
+    }
 }
 
 void MainLogic::refreshFreeSpace()

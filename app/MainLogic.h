@@ -141,6 +141,14 @@ public:
     void waitForBackground();
     bool cleaning() const { return m_cleaner->cleaning(); }
 
+    // Told of every picture written, with its file (the browsing window follows them).
+    void setPictureListener(std::function<void(const std::filesystem::path&)> listener)
+    {
+        m_pictureListener = std::move(listener);
+    }
+    // The root as a folder path, made absolute beside the executable when it is relative.
+    std::filesystem::path rootFolder() const;
+
     // Deletes this program's pictures from the day folders older than the days to keep, in
     // the background, unless the clock looks wrong. Runs at start, after the leftovers of an
     // earlier run are dealt with, and every hour.
@@ -156,8 +164,7 @@ private:
     void openIfFolder(const std::string& folder, const std::string& missing);
     void countTodaysPictures();
     void refreshFreeSpace();
-    // The root as a folder path, made absolute beside the executable when it is relative.
-    std::filesystem::path rootFolder() const;
+    void pictureWritten(const std::string& file, std::uintmax_t bytes);
     // A path made from a relative root, taken as relative to the executable's folder.
     std::string besideExecutable(const std::string& path) const;
 
@@ -178,6 +185,7 @@ private:
     std::unique_ptr<BackgroundQueue> m_writer;
     std::unique_ptr<CaptureController> m_capture;
     std::unique_ptr<TodayCleaner> m_cleaner;
+    std::function<void(const std::filesystem::path&)> m_pictureListener;
     // Seconds since start.
     long long m_ticks = 0;
     int m_clearMemoryTag = ClearMemoryInterval;

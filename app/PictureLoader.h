@@ -13,6 +13,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,14 @@ public:
     // On the window's thread; `picture` is null when the file cannot be read as a picture.
     using Done = std::function<void(const Request& request, const Picture& picture)>;
 
-    explicit PictureLoader(const OffThread& offThread, std::size_t cacheBytes = DefaultCacheBytes);
+    // Decodes a file to fit a box (engine::decodePictureFile); tests give their own.
+    using Decode =
+        std::function<std::optional<engine::DecodedPicture>(const std::filesystem::path& file,
+                                                            PixelBox box)>;
+
+    explicit PictureLoader(const OffThread& offThread,
+                           std::size_t cacheBytes = DefaultCacheBytes,
+                           Decode decode = {});
     ~PictureLoader();
     PictureLoader(const PictureLoader&) = delete;
     PictureLoader& operator=(const PictureLoader&) = delete;
@@ -66,6 +74,7 @@ private:
 
     const OffThread& m_offThread;
     std::size_t m_cacheBytes;
+    Decode m_decode;
     // The cache, most recently used first; the window's thread only.
     std::list<Entry> m_cache;
     std::vector<std::filesystem::path> m_unreadable;

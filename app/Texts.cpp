@@ -321,4 +321,65 @@ std::string fullListText(const std::string& path)
     return "完整列表: " + path;
 }
 
+std::string unreadablePictureText()
+{
+    return "无法读取图片";
+}
+
+std::string noDaysText()
+{
+    return "根目录下还没有截图";
+}
+
+std::string emptyDayText()
+{
+    return "这一天没有截图";
+}
+
+std::string dayPicturesText(std::size_t count)
+{
+    return "共 " + std::to_string(count) + " 张截图";
+}
+
+std::string dayGoneText(const std::string& day)
+{
+    return "目录 " + day + " 已不存在";
+}
+
+std::string notATimeText(const std::string& typed)
+{
+    return "“" + typed + "”不是有效的时间（例如 14:05 或 1405）";
+}
+
+std::string selectionText(const std::string& from, const std::string& to, std::size_t count)
+{
+    return "已选 " + from + " 至 " + to + "，共 " + std::to_string(count) + " 张截图";
+}
+
+std::string deleteRangeQuestion(const std::string& day,
+                                const std::string& from,
+                                const std::string& to,
+                                std::size_t count)
+{
+    return "确定要删除 " + day + " " + from + " 至 " + to + " 的 " + std::to_string(count) +
+           " 张截图吗？";
+}
+
+std::string deletingRangeText()
+{
+    return "正在删除所选截图";
+}
+
+std::string deletedRangeText(std::size_t removed, std::size_t failed, bool othersKept)
+{
+    std::string text = "已删除 " + std::to_string(removed) + " 张截图";
+    if (failed > 0) {
+        text += "，" + std::to_string(failed) + " 张无法删除";
+    }
+    if (othersKept) {
+        text += "（不是本程序写的文件已保留）";
+    }
+    return text;
+}
+
 } // namespace app

@@ -81,4 +81,19 @@ std::string andOthersText(std::size_t more);
 std::string deleteFailuresFileName();
 std::string fullListText(const std::string& path);
 
+// The browsing window.
+std::string unreadablePictureText();
+std::string noDaysText();
+std::string emptyDayText();
+std::string dayPicturesText(std::size_t count);
+std::string dayGoneText(const std::string& day);
+std::string notATimeText(const std::string& typed);
+std::string selectionText(const std::string& from, const std::string& to, std::size_t count);
+std::string deleteRangeQuestion(const std::string& day,
+                                const std::string& from,
+                                const std::string& to,
+                                std::size_t count);
+std::string deletingRangeText();
+std::string deletedRangeText(std::size_t removed, std::size_t failed, bool othersKept);
+
 } // namespace app

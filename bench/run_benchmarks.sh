@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs bench_encode once and bench_capture at 1080p, 4K and 8K (each on an Xvfb of that size),
-# RUNS times each, keeps every log in OUT, and prints for every summary line the median of the
-# runs and their range. Benchmark figures are only as quiet as the machine: the load average is
-# printed before and after each run.
+# RUNS times each, and bench_browse with RUNS repetitions; keeps every log in OUT, and prints
+# for every summary line the median of the runs and their range. Benchmark figures are only as
+# quiet as the machine: the load average is printed before and after each run.
 #   bench/run_benchmarks.sh [BUILD_DIR] [OUT] [RUNS]
 set -euo pipefail
 build=${1:-build/ci}
@@ -18,6 +18,11 @@ for run in $(seq 1 "$runs"); do
     "$build/bench/bench_encode" >"$out/encode-$run.log" 2>&1
     echo "  done (load $(load))"
 done
+
+echo "bench_browse, $runs repetitions (load $(load))"
+"$build/bench/bench_browse" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+    >"$out/browse.log" 2>&1
+echo "  done (load $(load))"
 
 for size in 1920x1080 3840x2160 7680x4320; do
     xvfb_start --size "$size" || { echo "could not start Xvfb at $size" >&2; exit 1; }
@@ -70,5 +75,8 @@ for size in 1920x1080 3840x2160 7680x4320; do
     echo "== bench_capture $size: medians over $runs runs (ms, or a ratio) =="
     summarize "$out"/capture-"$size"-*.log
 done
+echo
+echo "== bench_browse: medians over $runs repetitions (decode: CPU time, pictures/s; day open: wall time) =="
+grep -E '_median ' "$out/browse.log" || true
 echo
 echo "logs in $out"

@@ -80,6 +80,15 @@ if(DRAVIN_BUILD_GUI)
     if(NOT Qt6_FOUND)
         message(FATAL_ERROR "Qt 6 was not found (qt6-base-dev): ${_dravin_hint}")
     endif()
+    # The window's native names (its X window, its Wayland surface) come through Qt's platform
+    # plugin interface, whose header Debian packages apart.
+    get_target_property(_qt_gui_private Qt6::GuiPrivate INTERFACE_INCLUDE_DIRECTORIES)
+    find_file(DRAVIN_QPA_NATIVE_INTERFACE qpa/qplatformnativeinterface.h
+        PATHS ${_qt_gui_private} NO_DEFAULT_PATH)
+    if(NOT DRAVIN_QPA_NATIVE_INTERFACE)
+        message(FATAL_ERROR "Qt 6's platform headers were not found (qt6-base-private-dev): "
+            "${_dravin_hint}")
+    endif()
 endif()
 
 if(DRAVIN_BUILD_TESTS)

@@ -110,7 +110,7 @@ std::optional<std::size_t> DayPictures::nearest(int second) const
         return after;
     }
     if (!after) {
-        return before;
+        return firstFrom(m_pictures[*before].second);
     }
     // A picture of this very second: the first of its numbers.
     if (m_pictures[*after].second == second) {

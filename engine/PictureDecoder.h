@@ -27,7 +27,11 @@ struct DecodedPicture
 // decoded at the smallest of libjpeg-turbo's scaled sizes that still covers the box, so a view
 // or a thumbnail costs a fraction of a full decode; what is left is an area-averaging step down.
 // Nothing: the bytes are no picture these formats can read (corrupt, truncated, another
-// format), or the box is empty. Never throws for bad input.
+// format), or the box is empty. A JPEG whose data is cut short or broken also gives nothing,
+// although libjpeg could fill the rest with grey: a viewer then says the picture cannot be
+// read rather than show half of one as if it were the moment. PNG: every colour type and bit
+// depth, interlaced too; transparency is laid over black. BMP: uncompressed 24- and 32-bit,
+// bottom-up or top-down. Never throws, never prints, for bad input.
 std::optional<DecodedPicture> decodePicture(std::span<const std::uint8_t> bytes,
                                             int maxWidth,
                                             int maxHeight);

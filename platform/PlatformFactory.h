@@ -3,6 +3,7 @@
 #include "Autostart.h"
 #include "GlobalHotkeys.h"
 #include "MemoryTrimmer.h"
+#include "PortalParent.h"
 #include "ScreenGrabber.h"
 
 #include <memory>
@@ -20,6 +21,8 @@ struct PlatformServices
     std::unique_ptr<MemoryTrimmer> trimmer;
 };
 
-PlatformServices createPlatformServices();
+// `mainWindow` tells the program's main window once it is on screen (empty before), for the
+// desktop dialogs a service may raise on the program's behalf.
+PlatformServices createPlatformServices(NativeWindowSource mainWindow = {});
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/qt/LocaleFormat.h"
 #include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtDispatcher.h"
+#include "platform/qt/QtNativeWindow.h"
 #include "platform/qt/QtSystemColors.h"
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -91,7 +93,13 @@ int main(int argc, char* argv[])
             break;
     }
 
-    platform::PlatformServices os = platform::createPlatformServices();
+    // The services are made before the window; a dialog the desktop shows for them (the
+    // portal's share dialog) goes above the window once there is one.
+    QPointer<forms::TfrmMain> mainWindow;
+    platform::PlatformServices os = platform::createPlatformServices([&mainWindow] {
+        return mainWindow ? platform::nativeWindowOf(mainWindow->windowHandle())
+                          : platform::NativeWindow{};
+    });
     platform::QtDesktopOpener opener;
     platform::QtTextPainter painter;
     platform::SystemClock clock;
@@ -128,6 +136,7 @@ int main(int argc, char* argv[])
                                 '/' };
 
     forms::TfrmMain frmMain(std::move(services));
+    mainWindow = &frmMain;
     forms::TfrmBigImg frmBigImg;
     frmMain.setBigImg(&frmBigImg);
     frmMain.show();

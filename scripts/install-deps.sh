@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
     xvfb xauth x11-utils xdotool imagemagick
     fonts-noto-cjk fonts-dejavu-core

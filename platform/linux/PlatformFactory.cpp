@@ -4,6 +4,7 @@
 #include "platform/NullServices.h"
 #if DRAVIN_WAYLAND
 #include "platform/wayland/WaylandServices.h"
+#include "platform/wayland/XdgForeignExport.h"
 #endif
 #include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
@@ -15,7 +16,7 @@
 
 namespace platform {
 
-PlatformServices createPlatformServices()
+PlatformServices createPlatformServices(NativeWindowSource mainWindow)
 {
     PlatformServices services;
     services.autostart = std::make_unique<XdgAutostart>();
@@ -29,9 +30,15 @@ PlatformServices createPlatformServices()
         isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
     const char* screenChoice = std::getenv("DRAVIN_SCREEN");
     const bool x11Screen = screenChoice != nullptr && std::string_view(screenChoice) == "x11";
-    if (wayland && !x11Screen && addWaylandServices(services)) {
+    // The portal's dialogs go above the main window, named as the portal wants it.
+    const PortalParentSource parent = [mainWindow = std::move(mainWindow)] {
+        return mainWindow ? portalParentOf(mainWindow()) : PortalParent{};
+    };
+    if (wayland && !x11Screen && addWaylandServices(services, parent)) {
         return services;
     }
+#else
+    (void)mainWindow;
 #endif
 
     // The grabber and the pointer share one connection; the hotkeys need their own, whose
@@ -46,7 +53,7 @@ PlatformServices createPlatformServices()
     }
 #if DRAVIN_WAYLAND
     if (wayland && x11Screen) {
-        services.hotkeys = makeWaylandHotkeys();
+        services.hotkeys = makeWaylandHotkeys(parent);
         return services;
     }
 #endif

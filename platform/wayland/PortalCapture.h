@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PortalParent.h"
 #include "platform/ScreenGrabber.h"
 
 #include <chrono>
@@ -19,6 +20,8 @@ struct PortalOptions
     bool pointerAsMetadata = true;
     // How long the first grab of a stream may wait for its first frame.
     std::chrono::milliseconds firstFrameWait{ 1000 };
+    // The window the desktop's share dialog is put above; none when empty.
+    PortalParentSource parent;
 };
 
 // Opens a screen cast of one monitor through org.freedesktop.portal.ScreenCast on the session

@@ -82,8 +82,9 @@ std::map<QString, QString> triggersOf(const QVariant& value)
 
 namespace platform {
 
-PortalGlobalHotkeys::PortalGlobalHotkeys(QDBusConnection bus)
+PortalGlobalHotkeys::PortalGlobalHotkeys(QDBusConnection bus, PortalParentSource parent)
     : m_bus(std::move(bus))
+    , m_parent(std::move(parent))
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcutList>();
@@ -343,12 +344,16 @@ void PortalGlobalHotkeys::bind(const std::map<int, int>& keys, std::function<voi
                     then(std::nullopt);
                     return;
                 }
+                // The desktop may ask the user here; the export behind the identifier is
+                // kept until it answered.
+                PortalParent parent = m_parent ? m_parent() : PortalParent{};
                 request(QStringLiteral("BindShortcuts"),
                         { QVariant::fromValue(QDBusObjectPath(m_session)),
                           QVariant::fromValue(shortcuts),
-                          QString() },
+                          QString::fromStdString(parent.id) },
                         {},
-                        [this, then = std::move(then)](std::optional<QVariantMap> bound) mutable {
+                        [this, then = std::move(then), keep = std::move(parent.keep)](
+                            std::optional<QVariantMap> bound) mutable {
                             if (!bound) {
                                 closeSession([then = std::move(then)] { then(std::nullopt); });
                                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalHotkeys.h"
+#include "platform/PortalParent.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -37,7 +38,9 @@ class PortalGlobalHotkeys final
     Q_OBJECT
 
 public:
-    explicit PortalGlobalHotkeys(QDBusConnection bus = QDBusConnection::sessionBus());
+    // `parent` names the window a desktop's dialog about the binding is put above.
+    explicit PortalGlobalHotkeys(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                 PortalParentSource parent = {});
     ~PortalGlobalHotkeys() override;
 
     int addAtom(const HotkeyName& name) override;
@@ -110,6 +113,7 @@ private:
     const HotkeyName& nameOf(int id) const;
 
     QDBusConnection m_bus;
+    PortalParentSource m_parent;
     std::vector<HotkeyName> m_atoms; // id - FirstAtom → name
     std::map<int, int> m_keys;       // id → function key, as bound now
     std::set<QString> m_known;       // shortcut ids bound at least once

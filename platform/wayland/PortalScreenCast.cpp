@@ -275,12 +275,15 @@ void PortalScreenCast::selectSources(unsigned generation)
 
 void PortalScreenCast::startSession(unsigned generation)
 {
+    // Start is where the desktop may ask the user; the export behind the identifier is kept
+    // until the answer came.
+    PortalParent parent = m_options.parent ? m_options.parent() : PortalParent{};
     request(generation,
             "Start",
-            { QVariant::fromValue(QDBusObjectPath(m_session)), QString() },
+            { QVariant::fromValue(QDBusObjectPath(m_session)), QString::fromStdString(parent.id) },
             {},
             StartTimeout,
-            [this, generation](const QVariantMap& results) {
+            [this, generation, keep = std::move(parent.keep)](const QVariantMap& results) {
                 StreamInfo info;
                 if (!firstStream(results.value(QStringLiteral("streams")), info)) {
                     fail(grabFailure(engine::Failure::NoScreenOffered));

@@ -20,7 +20,7 @@ bool isWaylandSession(const char* waylandDisplay, const char* sessionType)
            (sessionType != nullptr && std::string_view(sessionType) == "wayland");
 }
 
-bool addWaylandServices(PlatformServices& services)
+bool addWaylandServices(PlatformServices& services, const PortalParentSource& parent)
 {
     std::unique_ptr<WaylandConnection> connection = WaylandConnection::open();
     if (!connection) {
@@ -31,7 +31,7 @@ bool addWaylandServices(PlatformServices& services)
         services.cursor = std::make_unique<NullCursorSource>();
     } else {
         connection.reset();
-        services.grabber = makePortalRoute(services.cursor);
+        services.grabber = makePortalRoute(services.cursor, parent);
         if (!services.grabber) {
             services.grabber = std::make_unique<UnreadableScreenGrabber>();
         }
@@ -39,14 +39,15 @@ bool addWaylandServices(PlatformServices& services)
             services.cursor = std::make_unique<NullCursorSource>();
         }
     }
-    services.hotkeys = makeWaylandHotkeys();
+    services.hotkeys = makeWaylandHotkeys(parent);
     if (!services.hotkeys) {
         services.hotkeys = std::make_unique<NullGlobalHotkeys>();
     }
     return true;
 }
 
-std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor)
+std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor,
+                                               const PortalParentSource& parent)
 {
     // The portal is started on demand by the bus: it counts when it runs or can be started.
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -59,15 +60,17 @@ std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cu
         !(startable.isValid() && startable.value().contains(portal))) {
         return nullptr;
     }
-    std::shared_ptr<PortalScreenCast> cast = startPortalScreenCast();
+    PortalOptions options;
+    options.parent = parent;
+    std::shared_ptr<PortalScreenCast> cast = startPortalScreenCast(std::move(options));
     cursor = makePortalCursorSource(cast);
     return makePortalScreenGrabber(std::move(cast));
 }
 
 // A Wayland desktop gives no program its keys: they come through its portal, where it has one.
-std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys()
+std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys(const PortalParentSource& parent)
 {
-    return std::make_unique<PortalGlobalHotkeys>();
+    return std::make_unique<PortalGlobalHotkeys>(QDBusConnection::sessionBus(), parent);
 }
 
 GrabbedFrame UnreadableScreenGrabber::grab()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformFactory.h"
+#include "platform/PortalParent.h"
 
 #include <memory>
 
@@ -16,19 +17,21 @@ namespace platform {
 //     there either, a grabber whose every grab fails saying so.
 //   - hotkeys: makeWaylandHotkeys().
 // When no compositor answers at all (a stale WAYLAND_DISPLAY), the X11 back end takes over.
+// `parent` names the window the portal's dialogs (the share dialog, a binding's) go above.
 bool isWaylandSession(const char* waylandDisplay, const char* sessionType);
 
 // Fills the grabber, the pointer and the hotkeys of `services` for a Wayland session. False,
 // leaving them empty, when no compositor answers.
-bool addWaylandServices(PlatformServices& services);
+bool addWaylandServices(PlatformServices& services, const PortalParentSource& parent = {});
 
 // The portal route: a grabber reading monitor frames of the desktop portal's ScreenCast
 // session, started here, and the CursorSource of the pointer the stream reports. Null when the
 // session bus has no desktop portal. Needs a QCoreApplication on the calling thread.
-std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor);
+std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor,
+                                               const PortalParentSource& parent = {});
 
 // The hotkeys in a Wayland session; never null.
-std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys();
+std::unique_ptr<GlobalHotkeys> makeWaylandHotkeys(const PortalParentSource& parent = {});
 
 // The grab of a Wayland desktop that offers no way to read the screen.
 class UnreadableScreenGrabber : public ScreenGrabber

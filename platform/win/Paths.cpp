@@ -84,8 +84,9 @@ std::wstring longFolder(const std::filesystem::path& folder)
 bool sameText(std::wstring_view a, std::wstring_view b)
 {
     return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+           CompareStringOrdinal(
+               a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+               CSTR_EQUAL;
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-PlatformServices createPlatformServices()
+// Windows raises no desktop dialog for a service: the main window is not needed.
+PlatformServices createPlatformServices(NativeWindowSource)
 {
     PlatformServices services;
     services.grabber = std::make_unique<GdiScreenGrabber>();

@@ -443,6 +443,9 @@ TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
     app::MainLogic logic{ rig.view, rig.services() };
     logic.run([&] { logic.FormCreate(); });
     rig.settle(logic);
+    // The browsing window is told of each picture, under the root it browses.
+    std::vector<fs::path> written;
+    logic.setPictureListener([&](const fs::path& file) { written.push_back(file); });
     const std::pair<std::string, fs::path> cases[] = {
         { "shots", dir.path() / "bin" / "shots" },
         { "./a/b", dir.path() / "bin" / "a" / "b" },
@@ -453,6 +456,13 @@ TEST(CaptureRootTest, RelativeRootIsTakenFromTheExecutablesFolder)
         logic.run([&] { logic.takePicture(rig.clock.now()); });
         rig.settle(logic);
         EXPECT_TRUE(fs::exists(folder / "2015-12-21" / engine::utf8Path("14：05：09.jpg"))) << root;
+        ASSERT_FALSE(written.empty()) << root;
+        EXPECT_EQ(written.back().lexically_normal(),
+                  (folder / "2015-12-21" / engine::utf8Path("14：05：09.jpg")).lexically_normal())
+            << root;
+        EXPECT_EQ(written.back().parent_path().parent_path().lexically_normal(),
+                  logic.rootFolder().lexically_normal())
+            << root;
         rig.view.message.clear();
         logic.btnOpenRootFolderClick();
         rig.settle(logic);

@@ -2,6 +2,7 @@
 #include "platform/NullServices.h"
 #include "platform/wayland/ScreencopyScreenGrabber.h"
 #include "platform/wayland/WaylandServices.h"
+#include "platform/wayland/XdgForeignExport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,28 @@ TEST(WaylandSession, IsChosenByEitherVariable)
         EXPECT_EQ(isWaylandSession(c.waylandDisplay, c.sessionType), c.wayland)
             << (c.waylandDisplay ? c.waylandDisplay : "(unset)") << " / "
             << (c.sessionType ? c.sessionType : "(unset)");
+    }
+}
+
+// The portal's notation for a parent window: the X window in hex after "x11:"; nothing (no
+// parent) where the window is not on screen. Wayland's export is tried against sway.
+TEST(PortalParent, NamesAnXWindowInHexAndNothingWithoutAWindow)
+{
+    struct Case
+    {
+        NativeWindow window;
+        const char* id;
+    };
+    const Case cases[] = {
+        { { 0x1c00007, nullptr, nullptr }, "x11:1c00007" },
+        { { 0xffffffff, nullptr, nullptr }, "x11:ffffffff" },
+        { { 10, nullptr, nullptr }, "x11:a" },
+        { {}, "" },
+    };
+    for (const Case& c : cases) {
+        const PortalParent parent = portalParentOf(c.window);
+        EXPECT_EQ(parent.id, c.id);
+        EXPECT_EQ(parent.keep, nullptr) << c.id;
     }
 }
 

@@ -348,8 +348,8 @@ TEST(WinPaths, CopiesUnderProgramFilesAreInstalled)
         { fs::path(L"C:\\Users\\someone\\Desktop\\新 文件夹\\dravin.exe"), false },
         { fs::path(), false },
     };
-    if (wchar_t x86[MAX_PATH] = {}; SUCCEEDED(SHGetFolderPathW(
-            nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, x86)))
+    if (wchar_t x86[MAX_PATH] = {}; SUCCEEDED(
+            SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, x86)))
         cases.push_back({ fs::path(x86) / "Dravin" / "dravin.exe", true });
     if (wchar_t shortName[MAX_PATH] = {};
         GetShortPathNameW(programs, shortName, MAX_PATH) > 0 && root != fs::path(shortName))

@@ -12,7 +12,8 @@ source "$(dirname "$0")/../../lib/checks.bash"
 work=$(mktemp -d)
 fail_logs=("$work/log")
 pid=""
-trap 'end_program; rm -rf "$work"' EXIT
+monitor=""
+trap 'end_program; [ -z "$monitor" ] || kill "$monitor" 2>/dev/null; rm -rf "$work"' EXIT
 
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/dravin"
@@ -69,8 +70,24 @@ capture_with() {
         fail "the picture of Ctrl+F$1 is named $name, pressed between $first and $last"
 }
 
+# What the program asks the portal, to see the parent window it names.
+calls="$work/portal-calls.log"
+dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.portal.GlobalShortcuts',member='BindShortcuts'" \
+    >"$calls" 2>&1 &
+monitor=$!
+within 5 grep -q NameAcquired "$calls" || fail "dbus-monitor did not start: $(cat "$calls")"
+
 start 4
 capture_with 4
+# A dialog about the binding would go above the window: BindShortcuts names its X window.
+window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+# The arguments of a call are indented by three spaces; what is inside them, by more.
+parents=$(awk '/^method call/ { bind = /member=BindShortcuts$/ }
+    bind && /^   string "/ { sub(/^   string "/, ""); sub(/"$/, ""); print }' "$calls" | sort -u)
+[ "$parents" = "$(printf 'x11:%x' "$window")" ] ||
+    fail "BindShortcuts named the parent window '$parents', the window is" \
+        "$(printf 'x11:%x' "$window"): $(cat "$calls")"
 ctrl_f 3
 within 3 hidden || fail "Ctrl+F3 did not hide the window"
 ctrl_f 3
