@@ -129,6 +129,18 @@ TfrmMain::TfrmMain(app::MainServices services)
 
     buildControls();
     m_logic = std::make_unique<app::MainLogic>(*this, std::move(services));
+    // The browsing window follows the pictures written while it is open. Handed over through
+    // the event loop, whichever thread tells.
+    m_logic->setPictureListener([this](const std::filesystem::path& file) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, file] {
+                if (TfrmBrowse* browser = m_browse.data()) {
+                    browser->pictureWritten(file);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -595,7 +607,7 @@ void TfrmMain::showBrowser()
         app::MainServices& services = m_logic->services();
         m_browse = new TfrmBrowse(
             app::BrowseServices{ services.dispatcher, services.opener, services.clock, [this] {
-                                    return browseRoot();
+                                    return m_logic->rootFolder();
                                 } });
         m_browse->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -606,17 +618,6 @@ void TfrmMain::showBrowser()
     }
     m_browse->raise();
     m_browse->activateWindow();
-}
-
-std::filesystem::path TfrmMain::browseRoot() const
-{
-    // As the logic files pictures: a relative root lies beside the executable.
-    const std::string& root = m_logic->state().FRootPath;
-    std::filesystem::path folder = engine::utf8Path(root);
-    if (!root.empty() && folder.is_relative()) {
-        folder = m_logic->services().executable.parent_path() / folder;
-    }
-    return app::withoutTrailingSeparators(folder.lexically_normal());
 }
 
 void TfrmMain::wait(int milliseconds)

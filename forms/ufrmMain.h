@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,8 +93,6 @@ private:
     QWidget* holderWidget(app::ControlId holder) const;
     void connectControl(const app::ControlDef& def, QWidget* widget);
     void centerCountdown();
-    // The root folder the browsing window lists, as the pictures are filed now.
-    std::filesystem::path browseRoot() const;
     void queueHotkeyDispatch();
 
     // Event handlers, named as the window's events are.
