@@ -161,7 +161,9 @@ void TestFrmBrowse::movingThroughTheDayShowsThePictureOfThatTime()
     QWidget* picture = m_form->findChild<QWidget*>(QStringLiteral("picture"));
     auto* time = m_form->findChild<QLineEdit*>(QStringLiteral("edtTime"));
     auto* timeline = m_form->findChild<forms::BrowseTimelineBar*>(QStringLiteral("timeline"));
-    QVERIFY(picture && time && timeline);
+    auto* thumbnails =
+        m_form->findChild<forms::BrowseThumbnailStrip*>(QStringLiteral("thumbnails"));
+    QVERIFY(picture && time && timeline && thumbnails);
     const auto key = [picture](Qt::Key pressed) {
         return [picture, pressed] { QTest::keyClick(picture, pressed); };
     };
@@ -188,6 +190,11 @@ void TestFrmBrowse::movingThroughTheDayShowsThePictureOfThatTime()
             QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(timeline->xOf(second), 10));
         };
     };
+    const auto clickThumbnail = [thumbnails](int slot) {
+        return [thumbnails, slot] {
+            QTest::mouseClick(thumbnails, Qt::LeftButton, {}, thumbnails->slotRect(slot).center());
+        };
+    };
     struct Step
     {
         const char* what;
@@ -201,9 +208,16 @@ void TestFrmBrowse::movingThroughTheDayShowsThePictureOfThatTime()
         { "Home", key(Qt::Key_Home), "10：00：00", colourOf(0) },
         { "→", key(Qt::Key_Right), "10：01：00", colourOf(1) },
         { "End", key(Qt::Key_End), "10：45：00", std::nullopt },
+        // An hour back from 10:45 is before the day's first; an hour on from 10:00 after its last.
+        { "PgUp", key(Qt::Key_PageUp), "10：00：00", colourOf(0) },
+        { "PgDn", key(Qt::Key_PageDown), "10：45：00", std::nullopt },
         { "typed 1015", typed("1015"), "10：15：00", colourOf(15) },
         { "→ to the numbered one", key(Qt::Key_Right), "10：15：00 (2)", colourOf(NumberedColour) },
         { "wheel down", wheelDown, "10：16：00", colourOf(16) },
+        { "the thumbnail right of the middle",
+          clickThumbnail(app::BrowseThumbnailCount / 2 + 1),
+          "10：17：00",
+          colourOf(17) },
         { "typed 10:03", typed("10:03"), "10：03：00", colourOf(3) },
         // Nothing between 10:29 and 10:45: a click at 10:33 lands on the nearer one.
         { "timeline at 10:33", clickTimelineAt(10 * 3600 + 33 * 60), "10：29：00", colourOf(29) },
