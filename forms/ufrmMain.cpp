@@ -609,7 +609,6 @@ void TfrmMain::showBrowser()
             app::BrowseServices{ services.dispatcher, services.opener, services.clock, [this] {
                                     return m_logic->rootFolder();
                                 } });
-        m_browse->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (m_browse->isMinimized()) {
         m_browse->showNormal();

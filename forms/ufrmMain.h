@@ -42,7 +42,7 @@ public:
     // The picture viewer, made after this window as the program starts.
     void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
     QWidget* control(app::ControlId id) const;
-    // The browsing window while it is open.
+    // The browsing window once it has been asked for.
     TfrmBrowse* browser() const { return m_browse.data(); }
 
     // app::MainView
@@ -102,7 +102,7 @@ private:
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
-    // Made when asked for and gone when closed, so its decoded pictures do not stay behind.
+    // Made when first asked for; closing only hides it.
     QPointer<TfrmBrowse> m_browse;
     QPointer<QMessageBox> m_errorBox;
     // The message box open now, run by runBox().

@@ -303,7 +303,7 @@ void TestTrayIcon::browseOpensTheBrowsingWindowAlsoWhenTheMainOneIsHidden()
     QTimer::singleShot(0, browser, &QWidget::close);
     QTimer::singleShot(500, [] { QCoreApplication::exit(7); });
     QCOMPARE(QApplication::exec(), 7);
-    QTRY_VERIFY(!m_form->browser());
+    QVERIFY(!browser->isVisible());
 }
 
 void TestTrayIcon::clickShowsOrHidesTheWindow()
