@@ -13,6 +13,7 @@ using Command = CommandLine::Command;
 constexpr std::array Options{
     CommandOption{ "--capture", "",   Action::Start,   Command::Capture, "take a picture now, as Ctrl+F4 does" },
     CommandOption{ "--toggle",  "",   Action::Start,   Command::Toggle,  "show or hide the window, as Ctrl+F3 does" },
+    CommandOption{ "--browse",  "",   Action::Start,   Command::Browse,  "open the window that browses the saved pictures" },
     CommandOption{ "--help",    "-h", Action::Help,    Command::Raise,   "print this help and exit" },
     CommandOption{ "--version", "",   Action::Version, Command::Raise,   "print the version and exit" },
 };

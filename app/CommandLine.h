@@ -26,6 +26,8 @@ struct CommandLine
         Raise,
         Toggle,
         Capture,
+        // Opens the window that browses the saved pictures.
+        Browse,
     };
 
     Action action = Action::Start;

@@ -20,6 +20,7 @@ LogicHandler buttonHandler(ControlId id)
         { ControlId::btnOpenRootFolder, &MainLogic::btnOpenRootFolderClick },
         { ControlId::btnOpenTodayFolder, &MainLogic::btnOpenTodayFolderClick },
         { ControlId::btnCleanTodayPic, &MainLogic::btnCleanTodayPicClick },
+        { ControlId::btnBrowse, &MainLogic::btnBrowseClick },
     };
     const auto it = handlers.find(id);
     return it == handlers.end() ? nullptr : it->second;
@@ -71,6 +72,7 @@ const TrayCommand TrayCommands[] = {
     { "手动截屏", ControlId::btnCap },
     { "开始/停止定时截屏", ControlId::btnControl },
     { "打开今天目录", ControlId::btnOpenTodayFolder },
+    { "浏览截图", ControlId::btnBrowse },
     { "关闭程序", ControlId::btnExit, true },
 };
 

@@ -24,6 +24,7 @@ constexpr std::string_view SkipUnchangedHint =
     "屏幕和上一张保存的截图相同时不保存（水印里的时间不算变化）";
 constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名称的显示器或全部显示器";
 constexpr std::string_view CaptureMonitorHint = "显示器名称，如 HDMI-1（选择“指定显示器”时使用）";
+constexpr std::string_view BrowseHint = "浏览已保存的截图，按时间查找";
 
 // One row per control, relative to its holder (the window's client area, a page or the group
 // box): id, name, kind, holder, caption, left, top, width, height, then where a control has
@@ -110,6 +111,7 @@ constexpr std::array Controls{
     ControlDef{ lblCaptureScreens,  "lblCaptureScreens",  K::Label,          gb2,        "截取:",                                                 14,  138, 36,              16 },
     ControlDef{ cbbCaptureScreens,  "cbbCaptureScreens",  K::ComboBox,       gb2,        "",                                                      50,  134, 76,              24,               "0", 0, 0, CaptureScreensItems, CaptureScreensHint },
     ControlDef{ edtCaptureMonitor,  "edtCaptureMonitor",  K::Edit,           gb2,        "",                                                      128, 134, 62,              24,               "", 0, 0, {}, CaptureMonitorHint },
+    ControlDef{ btnBrowse,          "btnBrowse",          K::Button,         frmMain,    "浏览截图",                                              120, 422, 86,              25,               {}, 0, 0, {}, BrowseHint },
 };
 // clang-format on
 

@@ -122,6 +122,8 @@ enum class ControlId
     lblCaptureScreens,
     cbbCaptureScreens,
     edtCaptureMonitor,
+    // below the countdown's start, beside the capture and exit buttons
+    btnBrowse,
 };
 
 struct ControlDef

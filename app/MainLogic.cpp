@@ -436,6 +436,11 @@ void MainLogic::btnOpenTodayFolderClick()
     openIfFolder(m_state.FPicPath, todayMissingText());
 }
 
+void MainLogic::btnBrowseClick()
+{
+    m_view.showBrowser();
+}
+
 void MainLogic::btnCleanTodayPicClick()
 {
     if (m_cleaner->cleaning()) {

@@ -104,6 +104,8 @@ public:
     void btnOpenRootFolderClick();
     void btnOpenTodayFolderClick();
     void btnCleanTodayPicClick();
+    // Opens the window that browses the saved pictures; the schedule goes on meanwhile.
+    void btnBrowseClick();
 
     // Start at log-on and memory trimming.
     void ApplyAutorun();

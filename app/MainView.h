@@ -47,6 +47,8 @@ public:
     virtual void hideCompletely() = 0;
     virtual void showAndRaise() = 0;
     virtual void closeWindow() = 0;
+    // Shows the browsing window, made on first use, and brings it to the front.
+    virtual void showBrowser() = 0;
     virtual void wait(int milliseconds) = 0;
     // A modal dialog of the program is open (its own loop runs until the user answers).
     virtual bool dialogOpen() const = 0;

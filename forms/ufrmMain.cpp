@@ -1,8 +1,11 @@
 #include "ufrmMain.h"
 
+#include "DarkStyle.h"
 #include "MessageLine.h"
+#include "app/FolderTools.h"
 #include "app/FormCommands.h"
 #include "app/Palette.h"
+#include "engine/Utf8Path.h"
 #include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
 
@@ -44,91 +47,6 @@ using app::ControlKind;
 QString qs(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString rgb(engine::Color color)
-{
-    const app::RgbColor channels = app::toRgb(color);
-    return QStringLiteral("rgb(%1,%2,%3)").arg(channels.red).arg(channels.green).arg(channels.blue);
-}
-
-// A dark, wine-red look: black edits and lists, grey texts. Each @name stands for the palette's
-// colour of that name.
-QString darkStyleSheet()
-{
-    namespace palette = app::palette;
-    std::pair<QLatin1StringView, engine::Color> colours[] = {
-        { QLatin1StringView("Form"), palette::Form },
-        { QLatin1StringView("Page"), palette::Page },
-        { QLatin1StringView("PaneBorder"), palette::PaneBorder },
-        { QLatin1StringView("Tab"), palette::Tab },
-        { QLatin1StringView("TabSelected"), palette::TabSelected },
-        { QLatin1StringView("TabSelectedText"), palette::TabSelectedText },
-        { QLatin1StringView("Field"), palette::Field },
-        { QLatin1StringView("EditText"), palette::EditText },
-        { QLatin1StringView("ListText"), palette::ListText },
-        { QLatin1StringView("EditBorder"), palette::EditBorder },
-        { QLatin1StringView("FocusBorder"), palette::FocusBorder },
-        { QLatin1StringView("ListSelection"), palette::ListSelection },
-        { QLatin1StringView("FaceTop"), palette::FaceTop },
-        { QLatin1StringView("FaceBottom"), palette::FaceBottom },
-        { QLatin1StringView("FaceBorder"), palette::FaceBorder },
-        { QLatin1StringView("FaceHover"), palette::FaceHover },
-        { QLatin1StringView("FacePressed"), palette::FacePressed },
-        { QLatin1StringView("FaceText"), palette::FaceText },
-        { QLatin1StringView("ArrowPressed"), palette::ArrowPressed },
-        { QLatin1StringView("Trough"), palette::Trough },
-    };
-    QString sheet = QStringLiteral(
-        "QWidget#frmMain { background: @Form; }"
-        "QTabWidget::pane { border: 1px solid @PaneBorder; background: @Page; top: -1px; }"
-        "QTabBar::tab { background: @Tab; color: @EditText; padding: 4px 12px;"
-        "  border: 1px solid @PaneBorder; border-bottom: none; margin-right: 2px; }"
-        "QTabBar::tab:selected { background: @TabSelected; color: @TabSelectedText; }"
-        "QWidget#page { background: @Page; }"
-        "QLabel { color: @EditText; background: transparent; }"
-        "QLineEdit { background: @Field; color: @EditText; border: 1px solid @EditBorder;"
-        "  selection-background-color: @ListSelection; padding: 1px 3px; }"
-        "QLineEdit:focus { border: 1px solid @FocusBorder; }"
-        "QComboBox { background: @Field; color: @ListText; border: 1px solid @EditBorder;"
-        "  padding: 1px 4px; }"
-        "QComboBox QAbstractItemView { background: @Field; color: @ListText;"
-        "  selection-background-color: @ListSelection; }"
-        "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        "  stop:0 @FaceTop, stop:1 @FaceBottom); color: @FaceText; border: 1px solid @FaceBorder;"
-        "  border-radius: 3px; }"
-        "QPushButton:hover { background: @FaceHover; }"
-        "QPushButton:pressed { background: @FacePressed; }"
-        "QPushButton#btnControl { background: transparent; border: none; }"
-        "QPushButton#btnControl:hover { background: rgba(255,255,255,20);"
-        "  border-radius: 69px; }"
-        "QToolButton { background: @FaceBottom; border: 1px solid @EditBorder; color: @EditText; }"
-        "QToolButton:pressed { background: @ArrowPressed; }"
-        "QCheckBox { color: @EditText; background: transparent; spacing: 6px; }"
-        "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid @FaceBorder;"
-        "  background: @Field; }"
-        "QCheckBox::indicator:checked { image: url(:/check.png); }"
-        "QScrollBar:horizontal { background: @Trough; height: 14px; margin: 0; }"
-        "QScrollBar::handle:horizontal { background: @FaceTop; min-width: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
-        "QGroupBox { color: @EditText; border: 1px solid @PaneBorder; margin-top: 8px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
-        "QScrollArea { background: @Field; border: 1px solid @PaneBorder; }"
-        "QScrollArea > QWidget > QWidget { background: @Field; }"
-        "QStatusBar { background: @Trough; color: @EditText; }"
-        "QStatusBar QLabel { color: @EditText; }"
-        "QToolTip { background: @Form; color: @FaceText; border: 1px solid @FaceBorder; }"
-        // Message boxes inherit this sheet as children of the window: without a background of
-        // their own the grey label text would sit on a light box.
-        "QMessageBox { background: @Form; }"
-        "QMessageBox QLabel { color: @FaceText; }");
-    // Longest names first, so that @Tab does not take the start of @TabSelected.
-    std::sort(std::begin(colours), std::end(colours), [](const auto& a, const auto& b) {
-        return a.first.size() > b.first.size();
-    });
-    for (const auto& [name, colour] : colours)
-        sheet.replace(QLatin1Char('@') + name, rgb(colour));
-    return sheet;
 }
 
 // Keys that move the cursor or the focus, or delete, rather than type.
@@ -211,6 +129,18 @@ TfrmMain::TfrmMain(app::MainServices services)
 
     buildControls();
     m_logic = std::make_unique<app::MainLogic>(*this, std::move(services));
+    // The browsing window follows the pictures written while it is open. Handed over through
+    // the event loop, whichever thread tells.
+    m_logic->setPictureListener([this](const std::filesystem::path& file) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, file] {
+                if (TfrmBrowse* browser = m_browse.data()) {
+                    browser->pictureWritten(file);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -222,6 +152,7 @@ TfrmMain::TfrmMain(app::MainServices services)
 TfrmMain::~TfrmMain()
 {
     FormClose();
+    delete m_browse.data();
 }
 
 void TfrmMain::FormCreate()
@@ -260,6 +191,9 @@ void TfrmMain::FormClose()
     app::forward(*m_logic, &app::MainLogic::FormClose);
     if (m_bigImg) {
         m_bigImg->hide();
+    }
+    if (m_browse) {
+        m_browse->hide();
     }
 }
 
@@ -616,7 +550,7 @@ void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& 
     // Restyling is costly and most rebuilds (a key typed in an edit) keep the font.
     if (!m_previewFont || *m_previewFont != font) {
         m_preview->setFont(platform::toQFont(font));
-        m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(font.color)));
+        m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(styleColor(font.color)));
         m_previewFont = font;
     }
     m_preview->setText(QString::fromStdString(value));
@@ -665,6 +599,24 @@ void TfrmMain::showAndRaise()
 void TfrmMain::closeWindow()
 {
     close();
+}
+
+void TfrmMain::showBrowser()
+{
+    if (!m_browse) {
+        app::MainServices& services = m_logic->services();
+        m_browse = new TfrmBrowse(
+            app::BrowseServices{ services.dispatcher, services.opener, services.clock, [this] {
+                                    return m_logic->rootFolder();
+                                } });
+    }
+    if (m_browse->isMinimized()) {
+        m_browse->showNormal();
+    } else {
+        m_browse->show();
+    }
+    m_browse->raise();
+    m_browse->activateWindow();
 }
 
 void TfrmMain::wait(int milliseconds)

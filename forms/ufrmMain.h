@@ -3,6 +3,7 @@
 #include "app/MainLogic.h"
 #include "app/MainView.h"
 #include "ufrmBigImg.h"
+#include "ufrmBrowse.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -41,6 +42,8 @@ public:
     // The picture viewer, made after this window as the program starts.
     void setBigImg(TfrmBigImg* bigImg) { m_bigImg = bigImg; }
     QWidget* control(app::ControlId id) const;
+    // The browsing window once it has been asked for.
+    TfrmBrowse* browser() const { return m_browse.data(); }
 
     // app::MainView
     std::string text(app::ControlId id) const override;
@@ -64,6 +67,7 @@ public:
     void hideCompletely() override;
     void showAndRaise() override;
     void closeWindow() override;
+    void showBrowser() override;
     void wait(int milliseconds) override;
     void processPendingEvents() override;
     void showError(const std::string& message) override;
@@ -98,6 +102,8 @@ private:
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
+    // Made when first asked for; closing only hides it.
+    QPointer<TfrmBrowse> m_browse;
     QPointer<QMessageBox> m_errorBox;
     // The message box open now, run by runBox().
     QPointer<QMessageBox> m_openBox;

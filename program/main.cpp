@@ -1,8 +1,8 @@
 // Dravin's entry point and only composition root: it builds the OS adapters, the main window
 // with its logic, the hidden picture viewer and the notification-area icon, then runs the
-// event loop. `dravin --toggle` and `dravin --capture` (and a plain second start) hand their
-// command to a program already running in the session and end; `--help` and `--version`
-// answer without starting (app/CommandLine.h).
+// event loop. `dravin --toggle`, `dravin --capture` and `dravin --browse` (and a plain second
+// start) hand their command to a program already running in the session and end; `--help` and
+// `--version` answer without starting (app/CommandLine.h).
 #include "StartChecks.h"
 #include "app/CommandLine.h"
 #include "app/FormCommands.h"
@@ -45,6 +45,8 @@ platform::SingleInstance::Command instanceCommand(app::CommandLine::Command comm
             return Command::Toggle;
         case app::CommandLine::Command::Capture:
             return Command::Capture;
+        case app::CommandLine::Command::Browse:
+            return Command::Browse;
         case app::CommandLine::Command::Raise:
             break;
     }
@@ -157,12 +159,16 @@ int main(int argc, char* argv[])
                     });
                 });
                 break;
+            case Command::Browse:
+                app::forward(logic, &app::MainLogic::btnBrowseClick);
+                break;
         }
     };
     instance.setHandler(carryOut);
-    if (command == Command::Capture) {
-        // The start that was asked for a picture takes it once the window is up.
-        QTimer::singleShot(0, &frmMain, [&] { carryOut(Command::Capture, [](const QString&) {}); });
+    if (command == Command::Capture || command == Command::Browse) {
+        // The start that was asked for a picture, or for browsing, does it once the window is
+        // up.
+        QTimer::singleShot(0, &frmMain, [&, command] { carryOut(command, [](const QString&) {}); });
     }
     return QApplication::exec();
 }

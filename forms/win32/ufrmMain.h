@@ -55,6 +55,7 @@ public:
     void hideCompletely() override;
     void showAndRaise() override;
     void closeWindow() override;
+    void showBrowser() override;
     void wait(int milliseconds) override;
     void processPendingEvents() override;
     void showError(const std::string& message) override;

@@ -23,6 +23,8 @@ const char* methodName(SingleInstance::Command command)
             return "Toggle";
         case SingleInstance::Command::Capture:
             return "Capture";
+        case SingleInstance::Command::Browse:
+            return "Browse";
         case SingleInstance::Command::Raise:
             break;
     }
@@ -146,6 +148,11 @@ void SingleInstance::Raise()
 void SingleInstance::Toggle()
 {
     received(Command::Toggle, [](const QString&) {});
+}
+
+void SingleInstance::Browse()
+{
+    received(Command::Browse, [](const QString&) {});
 }
 
 void SingleInstance::Capture(const QDBusMessage& message)

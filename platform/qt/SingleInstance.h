@@ -10,7 +10,8 @@
 namespace platform {
 
 // One running program per session bus. The first start owns the name io.dravin.Dravin and
-// takes commands on /io/dravin/Dravin (interface io.dravin.Dravin: Raise, Toggle, Capture);
+// takes commands on /io/dravin/Dravin (interface io.dravin.Dravin: Raise, Toggle, Capture,
+// Browse);
 // a later start hands its command to that owner and ends. The desktop's own key bindings run
 // `dravin --capture` / `dravin --toggle` this way. Without a session bus every start runs on
 // its own, as it always did.
@@ -25,6 +26,7 @@ public:
         Raise,
         Toggle,
         Capture,
+        Browse,
     };
 
     enum class Outcome
@@ -69,6 +71,7 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Raise();
     Q_SCRIPTABLE void Toggle();
     Q_SCRIPTABLE void Capture(const QDBusMessage& message);
+    Q_SCRIPTABLE void Browse();
 
 private:
     enum class Handing

@@ -22,6 +22,7 @@ TEST(CommandLine, EachArgumentListGivesOneAnswer)
     const Case cases[] = {
         { {}, Action::Start, Command::Raise, "" },
         { { "--capture" }, Action::Start, Command::Capture, "" },
+        { { "--browse" }, Action::Start, Command::Browse, "" },
         { { "--toggle" }, Action::Start, Command::Toggle, "" },
         { { "--capture", "--capture" }, Action::Start, Command::Capture, "" },
         { { "--help" }, Action::Help, Command::Raise, "" },
@@ -59,7 +60,7 @@ TEST(CommandLine, EachArgumentListGivesOneAnswer)
 TEST(CommandLine, UsageListsEveryOptionOfTheTable)
 {
     const std::string usage = app::usageText();
-    EXPECT_EQ(usage.rfind("Usage: dravin [--capture | --toggle]\n", 0), 0u) << usage;
+    EXPECT_EQ(usage.rfind("Usage: dravin [--capture | --toggle | --browse]\n", 0), 0u) << usage;
     for (const app::CommandOption& option : app::commandOptions()) {
         EXPECT_NE(usage.find(std::string(option.name)), std::string::npos) << option.name;
         EXPECT_NE(usage.find(std::string(option.summary)), std::string::npos) << option.name;

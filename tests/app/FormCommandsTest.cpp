@@ -79,6 +79,9 @@ TEST(FormCommands, AClickRunsTheButtonsHandler)
         { ControlId::btnCleanTodayPic,
           [](fakes::Rig& rig) { rig.view.confirmAnswer = false; },
           [](const auto& rig, int) { return rig.view.questions.size() == 1; } },
+        { ControlId::btnBrowse,
+          none,
+          [](const auto& rig, int) { return rig.view.browsersShown == 1; } },
     };
     for (const Case& c : cases) {
         const fakes::TempDir dir;

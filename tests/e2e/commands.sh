@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program on the test display with a session bus of its own: `dravin --capture`
-# with nothing running starts the program, which takes a picture; then --capture and --toggle
-# reach that program and end, and a plain second start raises its window and ends, leaving one
-# program that keeps the settings and the hotkeys.
+# with nothing running starts the program, which takes a picture; then --capture, --toggle and
+# --browse reach that program and end, and a plain second start raises its window and ends,
+# leaving one program that keeps the settings and the hotkeys. --browse with nothing running
+# starts the program with its browsing window open.
 set -euo pipefail
 if [ -z "${DRAVIN_TEST_OWN_BUS:-}" ]; then
     # A private bus, gone with the test (and with every program on it).
@@ -63,10 +64,23 @@ within 5 shown || fail "a second start did not raise the running program's windo
 [ "$(owner)" = "$pid" ] || fail "io.dravin.Dravin changed hands"
 kill -0 "$pid" || fail "the running program ended"
 
+# --browse opens the browsing window in the running program.
+browser() { xdotool search --onlyvisible --pid "$pid" --name '^浏览截图$' 2>/dev/null | head -1; }
+handed --browse
+within 5 eval '[ -n "$(browser)" ]' || fail "--browse did not open the browsing window"
+[ "$(owner)" = "$pid" ] || fail "--browse started a second program"
+
 # Ending the program frees the name: the next start owns it.
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 "$work/bin/dravin" >"$work/log" 2>&1 &
 pid=$!
 within 5 eval '[ "$(owner)" = "$pid" ]' || fail "a start after the end does not own io.dravin.Dravin"
+
+# With nothing running, --browse starts the program and opens the browsing window.
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+"$work/bin/dravin" --browse >"$work/log" 2>&1 &
+pid=$!
+within 5 eval '[ -n "$(browser)" ]' || fail "--browse with no program running opened no browsing window"
 echo "PASS"

@@ -58,10 +58,10 @@ before=$(pictures)
 menu_entry 2
 within 3 eval '[ "$(pictures)" -gt "$before" ]' || fail "手动截屏 took no picture"
 
-# 关闭程序 (fifth entry) ends the program, also with the window hidden.
+# 关闭程序 (sixth entry, after 浏览截图) ends the program, also with the window hidden.
 click_tray_icon "$pid" 1
 within 3 eval '! window_shown' || fail "the window did not hide"
-menu_entry 5
+menu_entry 6
 within 3 eval '! kill -0 "$pid" 2>/dev/null' || fail "关闭程序 did not end the program"
 wait "$pid" || fail "the program ended with status $?"
 pid=""

@@ -56,6 +56,7 @@ public:
     void hideCompletely() override { shown = false; }
     void showAndRaise() override { shown = true; }
     void closeWindow() override { closed = true; }
+    void showBrowser() override { ++browsersShown; }
     void wait(int) override {}
     void processPendingEvents() override
     {
@@ -103,6 +104,7 @@ public:
     bool minimized = false;
     bool shown = true;
     bool closed = false;
+    int browsersShown = 0;
     int processedEvents = 0;
     std::function<void()> onProcessEvents;
     std::vector<std::string> errors;

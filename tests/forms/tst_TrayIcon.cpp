@@ -3,6 +3,7 @@
 #include "app/MainFormLayout.h"
 #include "forms/Resources.h"
 #include "forms/TrayIcon.h"
+#include "forms/ufrmBrowse.h"
 #include "forms/ufrmMain.h"
 #include "platform/NullServices.h"
 #include "platform/PlatformFactory.h"
@@ -54,6 +55,12 @@ QImage pictureOf(const QIcon& icon)
     return icon.pixmap(QSize(16, 16)).toImage();
 }
 
+bool browserShown(const forms::TfrmMain& form)
+{
+    const QWidget* browser = form.browser();
+    return browser != nullptr && browser->isVisible();
+}
+
 } // namespace
 
 class TestTrayIcon : public QObject
@@ -68,6 +75,7 @@ private slots:
     void startStopRunsTheButtonsHandler();
     void iconFollowsTheButtonWithinASecond();
     void captureAndTodayFolderDoWhatTheirButtonsDo();
+    void browseOpensTheBrowsingWindowAlsoWhenTheMainOneIsHidden();
     void clickShowsOrHidesTheWindow();
     void contextRequestOpensTheMenuOnce();
     void closeEndsTheProgramAlsoWhenHidden();
@@ -189,8 +197,8 @@ void TestTrayIcon::menuOffersTheCommandsInOrder()
     for (const QAction* action : m_tray->menu().actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    const QStringList expected{ "显示/隐藏主界面", "手动截屏", "开始/停止定时截屏",
-                                "打开今天目录",    "-",        "关闭程序" };
+    const QStringList expected{ "显示/隐藏主界面", "手动截屏", "开始/停止定时截屏", "打开今天目录",
+                                "浏览截图",        "-",        "关闭程序" };
     QCOMPARE(texts, expected);
     QCOMPARE(m_tray->icon().contextMenu(), &m_tray->menu());
 }
@@ -280,6 +288,22 @@ void TestTrayIcon::captureAndTodayFolderDoWhatTheirButtonsDo()
     choose(QStringLiteral("打开今天目录"));
     QTRY_COMPARE(m_form->messageText(), QStringLiteral("今天目录不存在！"));
     QCOMPARE(m_opener.opened.size(), std::size_t{ 3 });
+}
+
+void TestTrayIcon::browseOpensTheBrowsingWindowAlsoWhenTheMainOneIsHidden()
+{
+    m_form->hide();
+    choose(QStringLiteral("浏览截图"));
+    QTRY_VERIFY(browserShown(*m_form));
+    QVERIFY(!m_form->isVisible());
+    // Closing it, the last window shown, leaves the program running in the tray: the program's
+    // loop ends only when told to here.
+    QWidget* browser = m_form->browser();
+    QVERIFY(browser);
+    QTimer::singleShot(0, browser, &QWidget::close);
+    QTimer::singleShot(500, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QApplication::exec(), 7);
+    QVERIFY(!browser->isVisible());
 }
 
 void TestTrayIcon::clickShowsOrHidesTheWindow()
