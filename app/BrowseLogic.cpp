@@ -82,6 +82,16 @@ void BrowseLogic::open()
     listDays(m_dayName);
 }
 
+void BrowseLogic::closed()
+{
+    // The view lets go of what it was given before it goes.
+    m_view.showPicture(nullptr, {});
+    m_view.setThumbnails({});
+    m_shown.reset();
+    m_thumbs.clear();
+    m_loader.clear();
+}
+
 void BrowseLogic::listDays(const std::string& keepDay)
 {
     const std::string today =
@@ -119,7 +129,7 @@ void BrowseLogic::listDays(const std::string& keepDay)
             showDays();
             countDays(names);
             if (sameDay && m_current) {
-                showDay(pick, m_day[*m_current].second);
+                showDay(pick, m_day[*m_current]);
             } else {
                 showDay(pick);
             }
@@ -177,7 +187,7 @@ void BrowseLogic::dayChosen(int row)
     showDay(m_dayName);
 }
 
-void BrowseLogic::showDay(const std::string& name, std::optional<int> second)
+void BrowseLogic::showDay(const std::string& name, std::optional<engine::DayPicture> at)
 {
     const unsigned request = ++m_dayRequest;
     m_offThread.run(
@@ -187,7 +197,7 @@ void BrowseLogic::showDay(const std::string& name, std::optional<int> second)
             return std::make_shared<std::pair<bool, engine::DayPictures>>(
                 listing.there, engine::DayPictures(listing.names));
         },
-        [this, alive = std::weak_ptr<int>(m_alive), request, name, second](
+        [this, alive = std::weak_ptr<int>(m_alive), request, name, at](
             const std::shared_ptr<std::pair<bool, engine::DayPictures>>& listed) {
             // A newer choice of day wins.
             if (alive.expired() || request != m_dayRequest) {
@@ -212,7 +222,17 @@ void BrowseLogic::showDay(const std::string& name, std::optional<int> second)
             }
             m_view.setStatus(m_afterListing.empty() ? dayPicturesText(m_day.size())
                                                     : std::exchange(m_afterListing, {}));
-            showIndex(second ? m_day.nearest(*second).value_or(0) : m_day.size() - 1);
+            if (!at) {
+                showIndex(m_day.size() - 1);
+                return;
+            }
+            // The same picture when it is still there, else the nearest to its time.
+            const auto& pictures = m_day.pictures();
+            const auto same = std::find_if(pictures.begin(), pictures.end(), [&](const auto& p) {
+                return p.name == at->name;
+            });
+            showIndex(same != pictures.end() ? static_cast<std::size_t>(same - pictures.begin())
+                                             : m_day.nearest(at->second).value_or(0));
         });
 }
 
@@ -599,7 +619,8 @@ void BrowseLogic::deleteSelection()
             if (day == m_dayName) {
                 m_afterListing = said;
                 showDay(day,
-                        m_current ? std::optional<int>(m_day[*m_current].second) : std::nullopt);
+                        m_current ? std::optional<engine::DayPicture>(m_day[*m_current])
+                                  : std::nullopt);
             }
         };
     });

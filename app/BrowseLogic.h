@@ -48,6 +48,9 @@ public:
     // day is shown at its last picture. Shown again, it stays on the day and picture it had.
     void open();
     void dayChosen(int row);
+    // The window was closed (hidden): the decoded pictures are let go; the day and the
+    // picture shown stay for the next open.
+    void closed();
 
     // Moving through the day.
     void step(int pictures);  // wheel, ← / → (held: plays)
@@ -84,7 +87,8 @@ public:
 private:
     void listDays(const std::string& keepDay);
     void countDays(std::vector<std::string> names);
-    void showDay(const std::string& name, std::optional<int> second = {});
+    // Lists the day and shows `at` (or the nearest to its time), else its last picture.
+    void showDay(const std::string& name, std::optional<engine::DayPicture> at = {});
     void showIndex(std::size_t index);
     void showEmpty(const std::string& status);
     void refreshTimeline();

@@ -92,6 +92,17 @@ void PictureLoader::load(std::vector<Request> requests, Done done)
     }
 }
 
+void PictureLoader::clear()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending.clear();
+    }
+    m_cache.clear();
+    m_unreadable.clear();
+    m_bytes = 0;
+}
+
 void PictureLoader::forget(const std::filesystem::path& file)
 {
     for (auto entry = m_cache.begin(); entry != m_cache.end();) {

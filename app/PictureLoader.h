@@ -54,6 +54,8 @@ public:
     // Replaces the requests not yet started; the ones already in the cache are answered from
     // it at once, the others decoded in the order given.
     void load(std::vector<Request> requests, Done done);
+    // Drops the requests not yet started and the whole cache (the window was closed).
+    void clear();
     // Forgets what is known of a file (deleted, rewritten).
     void forget(const std::filesystem::path& file);
     // Waits until the decoding asked so far has ended (tests).

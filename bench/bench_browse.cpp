@@ -5,11 +5,14 @@
 // time (the folder is made once per run, so its listing comes from the file-system cache).
 
 #include "ScreenFrame.h"
+#include "app/OffThread.h"
+#include "app/PictureLoader.h"
 #include "engine/DayPictures.h"
 #include "engine/PictureDecoder.h"
 #include "engine/PictureEncoder.h"
 #include "engine/PicturePath.h"
 #include "engine/Utf8Path.h"
+#include "fakes/Fakes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +43,62 @@ const std::vector<std::uint8_t>& screenJpeg(int width, int height)
     }
     return it->second;
 }
+
+// Resident memory of this process in MiB (Linux).
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+// Memory while scrubbing: N different 1080p pictures decoded one after another into the view
+// box through the browsing window's loader and its cache, as a drag across a day does. What it
+// holds is bounded by the cache, not by how many pictures were passed.
+void BM_ScrubMemory(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dravin-bench-scrub-" + std::to_string(count));
+    std::filesystem::create_directories(folder);
+    const auto& file = screenJpeg(1920, 1080);
+    std::vector<std::filesystem::path> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(folder / (std::to_string(i) + ".jpg"));
+        std::ofstream(names.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+    }
+    double growth = 0;
+    double cached = 0;
+    for (auto _ : state) {
+        fakes::QueueDispatcher dispatcher;
+        const app::OffThread offThread(dispatcher);
+        const double before = residentMiB();
+        {
+            app::PictureLoader loader(offThread);
+            for (const auto& name : names) {
+                loader.load({ { name, { 1280, 720 } } }, [](const auto&, const auto&) {});
+                loader.waitIdle();
+                dispatcher.runPending();
+            }
+            growth = residentMiB() - before;
+            cached = static_cast<double>(loader.cachedBytes()) / (1024.0 * 1024.0);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+    state.counters["rss_growth_MiB"] = growth;
+    state.counters["cache_MiB"] = cached;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ScrubMemory)
+    ->Arg(100)
+    ->Arg(400)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Args: source width, height, box width, height.
 void BM_Decode(benchmark::State& state)

@@ -319,12 +319,16 @@ void jpegEmitMessage(j_common_ptr cinfo, int level)
 
 void jpegOutputMessage(j_common_ptr) {}
 
-// The smallest of libjpeg's scaled sizes (n/8 of the picture) that still covers the target.
+// The smallest of libjpeg's scaled sizes 1/8, 1/4, 1/2 and 1 that still covers the target.
+// libjpeg-turbo also offers 3/8, 5/8 …, but their inverse DCTs (and the doubled ones it uses for
+// 4:2:0 chroma) have no SIMD code: a 1080p picture into a 720p view decoded at 6/8 and stepped
+// down took about a quarter longer than decoded whole and stepped down (bench_browse), and 4K
+// at 3/8 no less than at 4/8.
 unsigned jpegScale(const jpeg_decompress_struct& cinfo, Size target)
 {
     const std::int64_t w = cinfo.image_width;
     const std::int64_t h = cinfo.image_height;
-    for (unsigned n = 1; n < 8; ++n) {
+    for (unsigned n = 1; n < 8; n *= 2) {
         // libjpeg rounds scaled sizes up.
         if ((w * n + 7) / 8 >= target.width && (h * n + 7) / 8 >= target.height)
             return n;

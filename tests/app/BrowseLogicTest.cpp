@@ -304,7 +304,9 @@ TEST_F(BrowseTest, DeletingARangeTakesOnlyTheProgramsPicturesAfterAsking)
     fakes::TempDir elsewhere;
     const fs::path precious = elsewhere.path() / "precious.jpg";
     writePicture(precious, 99);
-    fs::create_symlink(precious, today() / engine::utf8Path(pictureName(10, 0, 2, 3)));
+    std::error_code noLink;
+    fs::create_symlink(precious, today() / engine::utf8Path(pictureName(10, 0, 2, 3)), noLink);
+    const bool linked = !noLink; // Wine makes no links: the rest still holds there
 
     logic.open();
     settle();
@@ -313,13 +315,14 @@ TEST_F(BrowseTest, DeletingARangeTakesOnlyTheProgramsPicturesAfterAsking)
     EXPECT_TRUE(view.selectionActions);
     EXPECT_EQ(view.timeline.selectionFrom, 10 * 3600 + 1);
     EXPECT_EQ(view.timeline.selectionTo, 10 * 3600 + 2);
-    EXPECT_NE(view.status.find("共 3 张"), std::string::npos) << view.status;
+    EXPECT_NE(view.status.find(linked ? "共 3 张" : "共 2 张"), std::string::npos) << view.status;
 
     view.confirmAnswer = false;
     logic.deleteSelection();
     settle();
     ASSERT_EQ(view.questions.size(), 1u);
-    EXPECT_NE(view.questions[0].find("3 张截图"), std::string::npos) << view.questions[0];
+    EXPECT_NE(view.questions[0].find(linked ? "3 张截图" : "2 张截图"), std::string::npos)
+        << view.questions[0];
     EXPECT_TRUE(fs::exists(today() / engine::utf8Path(pictureName(10, 0, 1))));
 
     view.confirmAnswer = true;
@@ -327,13 +330,14 @@ TEST_F(BrowseTest, DeletingARangeTakesOnlyTheProgramsPicturesAfterAsking)
     settle();
     EXPECT_FALSE(fs::exists(today() / engine::utf8Path(pictureName(10, 0, 1))));
     EXPECT_FALSE(fs::exists(today() / engine::utf8Path(pictureName(10, 0, 2))));
-    EXPECT_TRUE(fs::is_symlink(today() / engine::utf8Path(pictureName(10, 0, 2, 3))));
+    EXPECT_EQ(fs::is_symlink(today() / engine::utf8Path(pictureName(10, 0, 2, 3))), linked);
     EXPECT_TRUE(fs::exists(precious));
     EXPECT_TRUE(fs::exists(today() / engine::utf8Path(pictureName(10, 0, 0))));
     EXPECT_TRUE(fs::exists(today() / "notes.txt"));
-    EXPECT_EQ(view.status, "已删除 2 张截图（不是本程序写的文件已保留）");
+    EXPECT_EQ(view.status,
+              linked ? "已删除 2 张截图（不是本程序写的文件已保留）" : "已删除 2 张截图");
     EXPECT_FALSE(view.selectionActions);
-    EXPECT_EQ(view.days[0].pictures, 6u);
+    EXPECT_EQ(view.days[0].pictures, linked ? 6u : 5u);
 }
 
 TEST_F(BrowseTest, ActionsReachTheDesktopAndTheClipboard)
@@ -349,6 +353,17 @@ TEST_F(BrowseTest, ActionsReachTheDesktopAndTheClipboard)
     EXPECT_EQ(opener.shownInFolder, std::vector<std::string>{ file });
     // The whole picture, not the view's fitted one.
     EXPECT_EQ(view.copiedWidth, 64);
+
+    // Closed, the window holds no decoded picture; opened again, it is back where it was.
+    logic.step(-1);
+    settle();
+    logic.closed();
+    EXPECT_EQ(view.shownWidth, 0);
+    EXPECT_TRUE(view.thumbnails.empty());
+    logic.open();
+    settle();
+    EXPECT_EQ(view.caption, "2026-12-14 " + shownTime(10, 0, 4, 2));
+    EXPECT_EQ(view.shownWidth, 32);
 }
 
 TEST(BrowseEmptyTest, AnEmptyOrMissingRootSaysSo)

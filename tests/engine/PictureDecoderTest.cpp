@@ -532,6 +532,45 @@ TEST(PictureDecoder, UnreadableBytesAndEmptyBoxesGiveNothingQuietly)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a decoder printed";
 }
 
+// Damage anywhere in a file: a few bytes changed, or the file cut short. Whatever comes out is
+// nothing or a picture that fits the box, never a crash or a message (run it under the
+// sanitizers to see reads out of bounds).
+TEST(PictureDecoder, DamagedPicturesGiveNothingOrAPictureInTheBox)
+{
+    std::mt19937 random(20151221);
+    testing::internal::CaptureStderr();
+    for (const PictureType type : { PictureType::Jpeg, PictureType::Png, PictureType::Bmp }) {
+        const Bytes file = encodeBlocks(type, 97, 61);
+        std::uniform_int_distribution<std::size_t> position(0, file.size() - 1);
+        int decoded = 0;
+        for (int mutant = 0; mutant < 300; ++mutant) {
+            Bytes bytes = file;
+            if (mutant % 4 == 3) {
+                bytes.resize(position(random));
+            } else {
+                for (int change = 0; change <= mutant % 8; ++change)
+                    bytes[position(random)] = static_cast<std::uint8_t>(random());
+            }
+            const auto picture = decodePicture(bytes, 40, 30);
+            if (!picture)
+                continue;
+            ++decoded;
+            ASSERT_GE(picture->width, 1) << typeName(type) << " mutant " << mutant;
+            ASSERT_GE(picture->height, 1) << typeName(type) << " mutant " << mutant;
+            ASSERT_LE(picture->width, 40) << typeName(type) << " mutant " << mutant;
+            ASSERT_LE(picture->height, 30) << typeName(type) << " mutant " << mutant;
+            ASSERT_EQ(picture->pixels.size(),
+                      static_cast<std::size_t>(picture->width * picture->height) * 4);
+        }
+        // Some damage leaves a readable picture (a changed colour, a byte of padding), so the
+        // checks above did run; a PNG's checksums catch every change.
+        if (type != PictureType::Png) {
+            EXPECT_GT(decoded, 0) << typeName(type);
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a decoder printed";
+}
+
 TEST(PictureDecoder, ReadsAFileByItsProgramNameAndNothingWhereThereIsNoPicture)
 {
     fakes::TempDir dir;
