@@ -549,8 +549,13 @@ LRESULT TfrmBrowse::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         }
         case WM_CLOSE:
-            // Only this window goes away; the schedule runs on in the main window.
+            // Only this window goes away; the schedule runs on in the main window. The logic
+            // lets its decoded pictures go: what is drawn from them goes first.
             ShowWindow(window, SW_HIDE);
+            m_thumbnails.clear();
+            m_shown.reset();
+            if (m_logic)
+                m_logic->closed();
             return 0;
         case WM_DESTROY:
             // Also when the main window, its owner, is destroyed first.
@@ -747,7 +752,14 @@ void TfrmBrowse::paintTimeline(HDC dc, const RECT& client)
             continue;
         const int height =
             std::max(1, static_cast<int>(std::lround(value * static_cast<float>(room))));
-        fill(dc, { x, client.bottom - height, x + 1, client.bottom }, palette::CheckMark);
+        // Brighter over the picked range's shade, where the plain colour would sink in.
+        const int second = app::timelineSecondAt(x, width);
+        const bool picked = m_line.selectionFrom >= 0 &&
+                            second >= std::min(m_line.selectionFrom, m_line.selectionTo) &&
+                            second <= std::max(m_line.selectionFrom, m_line.selectionTo);
+        fill(dc,
+             { x, client.bottom - height, x + 1, client.bottom },
+             picked ? palette::CheckMarkLight : palette::CheckMark);
     }
     for (int hour = 0; hour <= 24; ++hour) {
         const int x = std::min(app::timelineX(hour * 3600, width), width - 1);

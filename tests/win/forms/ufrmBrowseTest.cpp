@@ -209,6 +209,12 @@ TEST_F(BrowseWindow, KeysAndATypedTimeShowEachPictureInItsColour)
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(textOf(form.captionLabel()), "2026-12-14 " + timeName("10", "00", "05"));
     EXPECT_NE(textOf(form.statusLabel()).find("25:00"), std::string::npos);
+
+    // Closed, it only hides; opened again, it is back on the picture it showed.
+    SendMessageW(form.handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(form.handle()));
+    form.showAndOpen();
+    expectShown(timeName("10", "00", "05"), Green, "opened again");
 }
 
 TEST_F(BrowseWindow, CopiesTheShownPictureAndPicksARangeOnTheTimeline)
