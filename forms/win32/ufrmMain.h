@@ -35,6 +35,7 @@ public:
     void show();
     // The browsing window, made at its first showing; null until then.
     HWND browseHandle() const;
+    TfrmBrowse* browser() const { return m_browse.get(); }
     void showBrowser();
 
     // app::MainView
