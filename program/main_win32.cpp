@@ -76,6 +76,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             if (frmMain.handle() && IsDialogMessageW(frmMain.handle(), &message))
                 continue;
+            // Tab moves through the browsing window's controls as through the main window's.
+            if (HWND browse = frmMain.browseHandle(); browse && IsDialogMessageW(browse, &message))
+                continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

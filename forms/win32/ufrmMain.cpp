@@ -3,6 +3,7 @@
 #include "Skin.h"
 #include "WindowOwner.h"
 #include "ufrmBigImg.h"
+#include "ufrmBrowse.h"
 
 #include "app/FormCommands.h"
 #include "app/Palette.h"
@@ -127,6 +128,9 @@ void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
 } // namespace
 
 TfrmMain::TfrmMain(app::MainServices services)
+    : m_dispatcher(services.dispatcher)
+    , m_opener(services.opener)
+    , m_clock(services.clock)
 {
     m_formBrush.reset(CreateSolidBrush(palette::Form));
     m_pageBrush.reset(CreateSolidBrush(palette::Page));
@@ -166,6 +170,8 @@ TfrmMain::TfrmMain(app::MainServices services)
 
 TfrmMain::~TfrmMain()
 {
+    m_logic->setPictureListener({});
+    m_browse.reset();
     FormClose();
     if (m_window) {
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
@@ -177,6 +183,27 @@ void TfrmMain::show()
 {
     ShowWindow(m_window, SW_SHOWNORMAL);
     UpdateWindow(m_window);
+}
+
+HWND TfrmMain::browseHandle() const
+{
+    return m_browse ? m_browse->handle() : nullptr;
+}
+
+void TfrmMain::showBrowser()
+{
+    if (!m_browse) {
+        m_browse = std::make_unique<TfrmBrowse>(
+            m_window, app::BrowseServices{ m_dispatcher, m_opener, m_clock, [this] {
+                                              return m_logic->rootFolder();
+                                          } });
+        // Today's timeline takes every picture written while the window exists.
+        m_logic->setPictureListener([this](const std::filesystem::path& file) {
+            if (m_browse)
+                m_browse->logic().pictureWritten(file);
+        });
+    }
+    m_browse->showAndOpen();
 }
 
 void TfrmMain::FormCreate()

@@ -16,6 +16,7 @@
 namespace forms::win32 {
 
 class TfrmBigImg;
+class TfrmBrowse;
 
 // The main window as native controls built from the control inventory; each event forwards to
 // the window logic's handler of the same name, as the Qt window does.
@@ -32,6 +33,10 @@ public:
     app::MainLogic& logic() { return *m_logic; }
     HWND control(app::ControlId id) const;
     void show();
+    // The browsing window, made at its first showing; null until then.
+    HWND browseHandle() const;
+    TfrmBrowse* browser() const { return m_browse.get(); }
+    void showBrowser();
 
     // app::MainView
     std::string text(app::ControlId id) const override;
@@ -108,6 +113,11 @@ private:
     std::map<app::ControlId, HWND> m_controls;
     std::unique_ptr<app::MainLogic> m_logic;
     TfrmBigImg* m_bigImg = nullptr;
+    // What the browsing window needs of the program's services.
+    platform::UiDispatcher& m_dispatcher;
+    platform::DesktopOpener& m_opener;
+    engine::Clock& m_clock;
+    std::unique_ptr<TfrmBrowse> m_browse;
 
     FontPtr m_baseFont;
     FontPtr m_countdownFont;

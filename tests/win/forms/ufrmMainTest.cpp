@@ -3,7 +3,9 @@
 #include "fakes/TempDir.h"
 
 #include "app/MainFormLayout.h"
+#include "engine/Utf8Path.h"
 #include "forms/win32/ufrmBigImg.h"
+#include "forms/win32/ufrmBrowse.h"
 #include "forms/win32/ufrmMain.h"
 #include "platform/win/DpiAwareness.h"
 #include "platform/win/WideText.h"
@@ -424,4 +426,37 @@ TEST_F(NativeWindows, ThePicturesSayWhatAClickDoes)
 {
     EXPECT_EQ(hintsFor(form.control(ControlId::img1)), std::vector<std::wstring>{ L"点击看大图" });
     EXPECT_EQ(hintsFor(viewer.handle()), std::vector<std::wstring>{ L"点击关闭" });
+}
+
+// The browsing window opens once, owned by the main window, and a picture the main window
+// writes while it is open is the one it shows.
+TEST_F(NativeWindows, TheBrowsingWindowShowsAPictureJustWritten)
+{
+    form.logic().applyText(ControlId::edtRootSavePath, engine::utf8Text(dir.path() / "shots"));
+    form.showBrowser();
+    HWND browse = form.browseHandle();
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(GetWindow(browse, GW_OWNER), form.handle());
+    EXPECT_EQ(windowText(browse), L"浏览截图");
+    EXPECT_TRUE(IsWindowVisible(browse));
+
+    // Listed first (nothing under the root yet), so only the news of the picture can show it.
+    HWND status = form.browser()->statusLabel();
+    const ULONGLONG listed = GetTickCount64() + 20000;
+    while (windowText(status).empty() && GetTickCount64() < listed)
+        pumpMessages(20);
+    ASSERT_FALSE(windowText(status).empty());
+    form.logic().run([&] { form.logic().takePicture(rig.clock.now()); });
+    const std::wstring caption = L"2015-12-21 14\uFF1A05\uFF1A09";
+    HWND label = form.browser()->captionLabel();
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (windowText(label) != caption && GetTickCount64() < end)
+        pumpMessages(20);
+    EXPECT_EQ(windowText(label), caption);
+
+    SendMessageW(browse, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(browse));
+    EXPECT_TRUE(IsWindowVisible(form.handle()));
+    form.showBrowser();
+    EXPECT_EQ(form.browseHandle(), browse);
 }
