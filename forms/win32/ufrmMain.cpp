@@ -1067,11 +1067,6 @@ void TfrmMain::closeWindow()
     PostMessageW(m_window, WM_CLOSE, 0, 0);
 }
 
-void TfrmMain::showBrowser()
-{
-    // The browsing window of this edition comes next; until then the button does nothing.
-}
-
 void TfrmMain::wait(int milliseconds)
 {
     processPendingEvents();

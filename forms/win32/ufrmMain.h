@@ -36,7 +36,6 @@ public:
     // The browsing window, made at its first showing; null until then.
     HWND browseHandle() const;
     TfrmBrowse* browser() const { return m_browse.get(); }
-    void showBrowser();
 
     // app::MainView
     std::string text(app::ControlId id) const override;
