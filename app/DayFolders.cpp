@@ -66,6 +66,22 @@ std::vector<DayFolder> listDayFolders(const fs::path& root)
     return folders;
 }
 
+// Deletes one picture into the result; false when the work is to stop.
+bool removePicture(const fs::path& path, SweepResult& result, const KeepGoing& keepGoing)
+{
+    std::error_code removeError;
+    if (fs::remove(path, removeError)) {
+        ++result.removedFiles;
+    } else if (removeError) {
+        result.failures.push_back({ path, removeError.message() });
+    }
+    if (keepGoing && !keepGoing(result.removedFiles)) {
+        result.stopped = true;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SweepResult sweepPictures(const fs::path& folder, const KeepGoing& keepGoing)
@@ -100,14 +116,7 @@ SweepResult sweepPictures(const fs::path& folder, const KeepGoing& keepGoing)
     // In name order, so a list of failures reads in time order.
     std::sort(doomed.begin(), doomed.end());
     for (const fs::path& path : doomed) {
-        std::error_code removeError;
-        if (fs::remove(path, removeError)) {
-            ++result.removedFiles;
-        } else if (removeError) {
-            result.failures.push_back({ path, removeError.message() });
-        }
-        if (keepGoing && !keepGoing(result.removedFiles)) {
-            result.stopped = true;
+        if (!removePicture(path, result, keepGoing)) {
             return result;
         }
     }
@@ -142,14 +151,7 @@ SweepResult removePictures(const fs::path& folder,
             }
             continue;
         }
-        std::error_code removeError;
-        if (fs::remove(path, removeError)) {
-            ++result.removedFiles;
-        } else if (removeError) {
-            result.failures.push_back({ path, removeError.message() });
-        }
-        if (keepGoing && !keepGoing(result.removedFiles)) {
-            result.stopped = true;
+        if (!removePicture(path, result, keepGoing)) {
             return result;
         }
     }

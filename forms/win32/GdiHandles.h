@@ -19,6 +19,25 @@ using BrushPtr = GdiObjectPtr<HBRUSH>;
 using FontPtr = GdiObjectPtr<HFONT>;
 using BitmapPtr = GdiObjectPtr<HBITMAP>;
 
+// A regular-weight font of the face at a height in pixels.
+inline FontPtr makeFont(const wchar_t* face, int pixels)
+{
+    return FontPtr(CreateFontW(-pixels,
+                               0,
+                               0,
+                               0,
+                               FW_NORMAL,
+                               FALSE,
+                               FALSE,
+                               FALSE,
+                               DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE,
+                               face));
+}
+
 struct IconDeleter
 {
     void operator()(HICON icon) const { DestroyIcon(icon); }

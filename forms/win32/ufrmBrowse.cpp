@@ -70,24 +70,6 @@ constexpr ActionDef Actions[] = {
     { L"删除所选时段", L"删除时间轴上选中的时段（按住 Shift 在时间轴上拖动来选择）", 104 },
 };
 
-FontPtr makeFont(int pixels)
-{
-    return FontPtr(CreateFontW(-pixels,
-                               0,
-                               0,
-                               0,
-                               FW_NORMAL,
-                               FALSE,
-                               FALSE,
-                               FALSE,
-                               DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY,
-                               DEFAULT_PITCH | FF_DONTCARE,
-                               L"Tahoma"));
-}
-
 void fill(HDC dc, const RECT& rect, COLORREF color)
 {
     SetDCBrushColor(dc, color);
@@ -301,9 +283,9 @@ HWND TfrmBrowse::actionButton(Action action) const
 
 void TfrmBrowse::makeFonts()
 {
-    m_font = makeFont(px(app::BaseFontPixels));
-    m_captionFont = makeFont(px(15));
-    m_smallFont = makeFont(px(11));
+    m_font = makeFont(L"Tahoma", px(app::BaseFontPixels));
+    m_captionFont = makeFont(L"Tahoma", px(15));
+    m_smallFont = makeFont(L"Tahoma", px(11));
 }
 
 void TfrmBrowse::layout()

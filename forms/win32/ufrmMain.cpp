@@ -65,24 +65,6 @@ engine::Color fromColorRef(COLORREF color)
     return app::fromRgb({ GetRValue(color), GetGValue(color), GetBValue(color) });
 }
 
-FontPtr makeFont(const wchar_t* face, int pixels)
-{
-    return FontPtr(CreateFontW(-pixels,
-                               0,
-                               0,
-                               0,
-                               FW_NORMAL,
-                               FALSE,
-                               FALSE,
-                               FALSE,
-                               DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY,
-                               DEFAULT_PITCH | FF_DONTCARE,
-                               face));
-}
-
 // Sizes the window for the inventory's client area at the DPI and centres it on the screen. The
 // frame is computed for the styles the window ended up with (the system adds some to those
 // asked for), so the client area is right also where no window manager sizes the frame.
