@@ -68,7 +68,12 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 (cd "$build"win64 && ctest --output-on-failure -j2 -LE lint "$@")
 
 echo "== Windows leg: 32-bit packages"
-(cd "$build"win32 && ctest --output-on-failure -L package "$@")
+# The check's script itself, not through CTest: listing the 32-bit build's tests runs its test
+# programs, which a machine without 32-bit Wine cannot.
+msi32=$(ls "$build"win32/package/dravin-*-x86.msi)
+version32=${msi32##*/dravin-}
+version32=${version32%-x86.msi}
+"$root/tests/win/packages_check.sh" x86 "$version32" "$build"win32/bin/dravin.exe "${msi32%.msi}"
 ls -l "$build"win64/package "$build"win32/package
 
 echo "== Windows leg: 32-bit engine tests and end-to-end runs under Wine"
