@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -111,6 +112,46 @@ private:
     HWND m_window;
     PAINTSTRUCT m_paint{};
     HDC m_dc;
+};
+
+// Drawing goes to a bitmap first and onto the screen in one copy, so nothing flickers.
+class BackBuffer
+{
+public:
+    BackBuffer(HDC target, const RECT& rect)
+        : m_target(target)
+        , m_rect(rect)
+        , m_dc(CreateCompatibleDC(target))
+        , m_bitmap(CreateCompatibleBitmap(target,
+                                          std::max<LONG>(rect.right - rect.left, 1),
+                                          std::max<LONG>(rect.bottom - rect.top, 1)))
+        , m_selection(m_dc.get(), m_bitmap.get())
+    {
+        SetWindowOrgEx(m_dc.get(), rect.left, rect.top, nullptr);
+    }
+    ~BackBuffer()
+    {
+        SetWindowOrgEx(m_dc.get(), 0, 0, nullptr);
+        BitBlt(m_target,
+               m_rect.left,
+               m_rect.top,
+               m_rect.right - m_rect.left,
+               m_rect.bottom - m_rect.top,
+               m_dc.get(),
+               0,
+               0,
+               SRCCOPY);
+    }
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+    HDC get() const { return m_dc.get(); }
+
+private:
+    HDC m_target;
+    RECT m_rect;
+    MemoryDcPtr m_dc;
+    BitmapPtr m_bitmap;
+    Selection m_selection;
 };
 
 } // namespace forms::win32

@@ -112,46 +112,6 @@ bool pointerIn(HWND window, const RECT& rect)
     return PtInRect(&rect, point) != FALSE;
 }
 
-// Drawing goes to a bitmap first and onto the screen in one copy, so nothing flickers.
-class Buffer
-{
-public:
-    Buffer(HDC target, const RECT& rect)
-        : m_target(target)
-        , m_rect(rect)
-        , m_dc(CreateCompatibleDC(target))
-        , m_bitmap(CreateCompatibleBitmap(target,
-                                          std::max<LONG>(rect.right - rect.left, 1),
-                                          std::max<LONG>(rect.bottom - rect.top, 1)))
-        , m_selection(m_dc.get(), m_bitmap.get())
-    {
-        SetWindowOrgEx(m_dc.get(), rect.left, rect.top, nullptr);
-    }
-    ~Buffer()
-    {
-        SetWindowOrgEx(m_dc.get(), 0, 0, nullptr);
-        BitBlt(m_target,
-               m_rect.left,
-               m_rect.top,
-               m_rect.right - m_rect.left,
-               m_rect.bottom - m_rect.top,
-               m_dc.get(),
-               0,
-               0,
-               SRCCOPY);
-    }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    HDC get() const { return m_dc.get(); }
-
-private:
-    HDC m_target;
-    RECT m_rect;
-    MemoryDcPtr m_dc;
-    BitmapPtr m_bitmap;
-    Selection m_selection;
-};
-
 // The parent's colours for the control, as the system's own drawing would ask for them: the
 // brush for the background, the text colour set on the DC.
 HBRUSH parentColors(HWND window, HDC dc, UINT message)
@@ -310,7 +270,7 @@ void paintButtonClass(HWND window, const State& state, HDC dc)
         paintGroupBox(window, dc, client);
         return;
     }
-    const Buffer buffer(dc, client);
+    const BackBuffer buffer(dc, client);
     if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
         type == BS_AUTO3STATE)
         paintCheckBox(window, state, buffer.get(), client);
@@ -351,7 +311,7 @@ void paintTabs(HWND window, const State& state, HDC target)
 {
     RECT client{};
     GetClientRect(window, &client);
-    const Buffer buffer(target, client);
+    const BackBuffer buffer(target, client);
     const HDC dc = buffer.get();
     FillRect(dc, &client, parentColors(window, dc, WM_CTLCOLORSTATIC));
 
@@ -407,7 +367,7 @@ void paintStatusBar(HWND window, HDC target)
 {
     RECT client{};
     GetClientRect(window, &client);
-    const Buffer buffer(target, client);
+    const BackBuffer buffer(target, client);
     const HDC dc = buffer.get();
     fill(dc, client, palette::Trough);
     const Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
@@ -449,7 +409,7 @@ void paintArrows(HWND window, const State& state, HDC target)
 {
     RECT client{};
     GetClientRect(window, &client);
-    const Buffer buffer(target, client);
+    const BackBuffer buffer(target, client);
     const HDC dc = buffer.get();
     const int middle = (client.top + client.bottom) / 2;
     const bool held = GetCapture() == window && (GetKeyState(VK_LBUTTON) & 0x8000) != 0;

@@ -110,35 +110,6 @@ BITMAPINFO describe(const engine::DecodedPicture& picture)
     return info;
 }
 
-// Drawing goes to a bitmap first and onto the screen in one copy, so nothing flickers.
-class BackBuffer
-{
-public:
-    BackBuffer(HDC target, const RECT& rect)
-        : m_target(target)
-        , m_rect(rect)
-        , m_dc(CreateCompatibleDC(target))
-        , m_bitmap(CreateCompatibleBitmap(target,
-                                          std::max<LONG>(rect.right, 1),
-                                          std::max<LONG>(rect.bottom, 1)))
-        , m_selection(m_dc.get(), m_bitmap.get())
-    {}
-    ~BackBuffer()
-    {
-        BitBlt(m_target, 0, 0, m_rect.right, m_rect.bottom, m_dc.get(), 0, 0, SRCCOPY);
-    }
-    BackBuffer(const BackBuffer&) = delete;
-    BackBuffer& operator=(const BackBuffer&) = delete;
-    HDC get() const { return m_dc.get(); }
-
-private:
-    HDC m_target;
-    RECT m_rect;
-    MemoryDcPtr m_dc;
-    BitmapPtr m_bitmap;
-    Selection m_selection;
-};
-
 void registerClass(const wchar_t* name, WNDPROC proc, HBRUSH background)
 {
     WNDCLASSEXW windowClass{};
