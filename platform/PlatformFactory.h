@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivitySources.h"
 #include "Autostart.h"
 #include "GlobalHotkeys.h"
 #include "MemoryTrimmer.h"
@@ -19,6 +20,10 @@ struct PlatformServices
     std::unique_ptr<GlobalHotkeys> hotkeys;
     std::unique_ptr<Autostart> autostart;
     std::unique_ptr<MemoryTrimmer> trimmer;
+    // What the capture rules ask; a desktop that tells nothing keeps the Null ones.
+    std::unique_ptr<IdleSource> idle = std::make_unique<NullIdleSource>();
+    std::unique_ptr<LockSource> lock = std::make_unique<NullLockSource>();
+    std::unique_ptr<ForegroundSource> foreground = std::make_unique<NullForegroundSource>();
 };
 
 // `mainWindow` tells the program's main window once it is on screen (empty before), for the
