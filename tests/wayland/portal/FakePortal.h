@@ -296,11 +296,22 @@ protected:
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("window"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        // The portal goes while its connection still stands: a call it is answering on its
+        // thread replies on that connection, which must not be closed under it. It is taken
+        // off the bus first, so that the bus's thread, which may be waiting for it to answer
+        // a call, is not also asked to forget it while it goes.
         if (portal) {
             QMetaObject::invokeMethod(
-                portal, [this] { delete portal; }, Qt::BlockingQueuedConnection);
+                portal,
+                [this] {
+                    QDBusConnection::connectToBus(m_address, QStringLiteral("portal"))
+                        .unregisterObject(DesktopPath, QDBusConnection::UnregisterTree);
+                    delete portal;
+                    portal = nullptr;
+                },
+                Qt::BlockingQueuedConnection);
         }
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         m_portalThread.quit();
         m_portalThread.wait();
         if (m_daemon.state() != QProcess::NotRunning) {
