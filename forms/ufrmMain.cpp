@@ -225,6 +225,8 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (m_closing)
+        m_closing();
     FormClose();
     event->accept();
     QApplication::quit();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     QWidget* control(app::ControlId id) const;
     // The browsing window once it has been asked for.
     TfrmBrowse* browser() const { return m_browse.data(); }
+    // Runs first when the window closes for good, before the close waits for the disk.
+    void setClosing(std::function<void()> closing) { m_closing = std::move(closing); }
 
     // app::MainView
     std::string text(app::ControlId id) const override;
@@ -102,6 +105,7 @@ private:
 
     std::unique_ptr<app::MainLogic> m_logic;
     QPointer<TfrmBigImg> m_bigImg;
+    std::function<void()> m_closing;
     // Made when first asked for; closing only hides it.
     QPointer<TfrmBrowse> m_browse;
     QPointer<QMessageBox> m_errorBox;

@@ -10,6 +10,7 @@
 #include "forms/TrayIcon.h"
 #include "forms/ufrmBigImg.h"
 #include "forms/ufrmMain.h"
+#include "platform/ExitDeadline.h"
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -142,6 +144,15 @@ int main(int argc, char* argv[])
     frmMain.show();
     // Made after the window and so gone before it: the icon drives the window's logic.
     forms::TrayIcon tray(frmMain.logic());
+    // Quitting waits for the pictures still being written. The program is gone from the
+    // screen at once, and gone for good soon after, even from a share that stopped answering.
+    frmMain.setClosing([&tray] {
+        tray.icon().hide();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            window->hide();
+        }
+        platform::endProcessWithin(std::chrono::seconds(10));
+    });
 
     app::MainLogic& logic = frmMain.logic();
     const auto carryOut = [&](Command received, const platform::SingleInstance::Reply& reply) {

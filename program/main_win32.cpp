@@ -4,6 +4,7 @@
 #include "forms/win32/TrayIcon.h"
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
+#include "platform/ExitDeadline.h"
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
@@ -15,6 +16,8 @@
 #include "platform/win/WinSystemColors.h"
 #include "platform/win/WinTimer.h"
 #include "support/IniHelper.h"
+
+#include <chrono>
 
 #include <windows.h>
 // after windows.h, which they need
@@ -71,6 +74,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         frmMain.show();
         // Made after the window and so gone before it.
         forms::win32::TrayIcon tray(frmMain.logic());
+        // Quitting waits for the pictures still being written: the icon goes at once, and
+        // the program soon after, even from a share that stopped answering.
+        frmMain.setClosing([&tray] {
+            tray.remove();
+            platform::endProcessWithin(std::chrono::seconds(10));
+        });
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

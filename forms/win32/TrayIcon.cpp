@@ -178,12 +178,8 @@ TrayIcon::TrayIcon(app::MainLogic& logic)
 
 TrayIcon::~TrayIcon()
 {
+    remove();
     if (m_window) {
-        KillTimer(m_window, PollTimer);
-        if (m_added) {
-            NOTIFYICONDATAW data = iconData(m_window);
-            Shell_NotifyIconW(NIM_DELETE, &data);
-        }
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
@@ -214,6 +210,19 @@ void TrayIcon::add()
     data.hIcon = m_shownIcon;
     lstrcpynW(data.szTip, m_shownTip.c_str(), static_cast<int>(std::size(data.szTip)));
     m_added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+void TrayIcon::remove()
+{
+    m_removed = true;
+    if (!m_window)
+        return;
+    KillTimer(m_window, PollTimer);
+    if (m_added) {
+        NOTIFYICONDATAW data = iconData(m_window);
+        Shell_NotifyIconW(NIM_DELETE, &data);
+        m_added = false;
+    }
 }
 
 void TrayIcon::refresh()
@@ -271,7 +280,8 @@ LRESULT TrayIcon::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     if (message == m_taskbarCreated && m_taskbarCreated != 0) {
         // The taskbar started, or started again after a crash: it knows no icon yet.
-        add();
+        if (!m_removed)
+            add();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

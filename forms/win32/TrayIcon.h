@@ -27,6 +27,8 @@ public:
     // Brings picture and tip up to date with the schedule. Runs every second and after each
     // command, so a change made with a button or hotkey shows within a second.
     void refresh();
+    // Takes the icon off the taskbar for good (the program is quitting).
+    void remove();
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -46,6 +48,7 @@ private:
     HICON m_warning = nullptr;
     UINT m_taskbarCreated = 0;
     bool m_added = false;
+    bool m_removed = false;
     // The shell follows a double click with a second button-up: that one shows or hides nothing.
     bool m_ignoreNextUp = false;
     HICON m_shownIcon = nullptr;

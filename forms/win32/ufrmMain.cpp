@@ -655,6 +655,12 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         }
         case WM_CLOSE:
+            if (m_closing)
+                m_closing();
+            // Off the screen before the close waits for the pictures still being written.
+            ShowWindow(window, SW_HIDE);
+            if (HWND browse = browseHandle())
+                ShowWindow(browse, SW_HIDE);
             FormClose();
             DestroyWindow(window);
             return 0;

@@ -7,6 +7,7 @@
 #include "app/MainView.h"
 #include "platform/win/GdiFont.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // The browsing window, made at its first showing; null until then.
     HWND browseHandle() const;
     TfrmBrowse* browser() const { return m_browse.get(); }
+    // Runs first when the window closes for good, before the close waits for the disk.
+    void setClosing(std::function<void()> closing) { m_closing = std::move(closing); }
 
     // app::MainView
     std::string text(app::ControlId id) const override;
@@ -112,6 +115,7 @@ private:
     std::map<app::ControlId, HWND> m_controls;
     std::unique_ptr<app::MainLogic> m_logic;
     TfrmBigImg* m_bigImg = nullptr;
+    std::function<void()> m_closing;
     // What the browsing window needs of the program's services.
     platform::UiDispatcher& m_dispatcher;
     platform::DesktopOpener& m_opener;

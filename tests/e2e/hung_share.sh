@@ -103,4 +103,29 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended while the share hung"
 
 rm -f "$work/hang"
 within 10 eval '[ "$(count)" -gt "$hung" ]' || fail "captures did not come back once the share answered"
-echo "PASS: $hung pictures before the hang, $(count) after"
+echo "$hung pictures before the hang, $(count) after"
+
+# Quitting while the share hangs again, with the browsing window open on it: both windows
+# leave the screen at once, and the program's own thread ends soon after. The threads stuck
+# in the share end when the kernel lets them (this FUSE file system holds a call it has
+# taken until it answers; a network share lets them go).
+timeout 5 "$work/bin/dravin" --browse || fail "--browse was not answered"
+within 5 eval '[ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]' ||
+    fail "the browsing window did not open"
+main=$(xdotool search --onlyvisible --pid "$pid" --name '^Dravin' | head -1)
+[ -n "$main" ] || fail "the main window is not found by its title"
+touch "$work/hang"
+sleep 2
+# 关闭程序, at the foot of the main window, which the browsing window may cover.
+xdotool windowraise "$main"
+sleep 0.5
+xdotool mousemove --window "$main" 59 434 click 1
+within 2 eval '[ -z "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]' ||
+    fail "windows stayed on screen after 关闭程序 while the share hung"
+main_ended() { ! [ -e "/proc/$pid/task/$pid" ] || [ "$(awk '{print $3}' "/proc/$pid/task/$pid/stat")" = Z ]; }
+within 15 main_ended || fail "the program did not quit while the share hung"
+rm -f "$work/hang"
+within 10 eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end once the share answered"
+wait "$pid" 2>/dev/null || true
+pid=""
+echo "PASS"
