@@ -111,7 +111,7 @@ constexpr std::array Controls{
     ControlDef{ lblCaptureScreens,  "lblCaptureScreens",  K::Label,          gb2,        "截取:",                                                 14,  138, 36,              16 },
     ControlDef{ cbbCaptureScreens,  "cbbCaptureScreens",  K::ComboBox,       gb2,        "",                                                      50,  134, 76,              24,               "0", 0, 0, CaptureScreensItems, CaptureScreensHint },
     ControlDef{ edtCaptureMonitor,  "edtCaptureMonitor",  K::Edit,           gb2,        "",                                                      128, 134, 62,              24,               "", 0, 0, {}, CaptureMonitorHint },
-    ControlDef{ btnBrowse,          "btnBrowse",          K::Button,         frmMain,    "浏览截图",                                              120, 422, 86,              25,               {}, 0, 0, {}, BrowseHint },
+    ControlDef{ btnBrowse,          "btnBrowse",          K::Button,         frmMain,    "浏览截图",                                              5,   362, 108,             25,               {}, 0, 0, {}, BrowseHint },
 };
 // clang-format on
 
