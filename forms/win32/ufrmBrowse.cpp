@@ -47,11 +47,12 @@ constexpr int TimelineHeight = 52;
 constexpr int StripHeight = 88;
 constexpr int StatusHeight = 20;
 constexpr int TimeEditWidth = 120;
+constexpr int TimeLabelWidth = 66;
 constexpr int DayRowHeight = 20;
 constexpr int LabelHeight = 14;
 constexpr int StartWidth = 1100;
 constexpr int StartHeight = 720;
-constexpr int MinimumWidth = 760;
+constexpr int MinimumWidth = 830;
 constexpr int MinimumHeight = 520;
 
 // What is drawn where a picture cannot be read.
@@ -167,6 +168,10 @@ TfrmBrowse::TfrmBrowse(HWND owner, app::BrowseServices services)
                                instance,
                                this);
     };
+    // Named by a label as well as the cue banner, which an edit shows only while it is empty
+    // and not focused (and some systems never).
+    m_timeLabel = make(0, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0);
+    SetWindowTextW(m_timeLabel, L"跳到时间:");
     m_timeEdit = make(WS_EX_CLIENTEDGE, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, IdTime);
     SendMessageW(m_timeEdit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"时间，如 14:05"));
     SetWindowSubclass(m_timeEdit, &TfrmBrowse::timeEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -295,6 +300,8 @@ void TfrmBrowse::layout()
     const int left = margin + px(LeftColumn) + margin;
     const int right = width - margin;
     int x = left;
+    place(m_timeLabel, x, margin, px(TimeLabelWidth), px(RowHeight));
+    x += px(TimeLabelWidth);
     place(m_timeEdit, x, margin, px(TimeEditWidth), px(RowHeight));
     x += px(TimeEditWidth) + gap;
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
@@ -310,7 +317,7 @@ void TfrmBrowse::layout()
     place(m_timeline, left, timelineTop, right - left, px(TimelineHeight));
     place(m_thumbs, left, stripTop, right - left, px(StripHeight));
 
-    for (HWND control : { m_timeEdit, m_days, m_status })
+    for (HWND control : { m_timeLabel, m_timeEdit, m_days, m_status })
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     for (HWND button : m_buttons)
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);

@@ -90,6 +90,7 @@ private:
     HWND m_picture = nullptr;
     HWND m_timeline = nullptr;
     HWND m_thumbs = nullptr;
+    HWND m_timeLabel = nullptr;
     HWND m_timeEdit = nullptr;
     HWND m_status = nullptr;
     HWND m_search = nullptr;
