@@ -155,7 +155,7 @@ std::string pictureTimeText(const DayPicture& picture)
     char text[64];
     std::snprintf(text,
                   sizeof text,
-                  "%02d\xEF\xBC\x9A%02d\xEF\xBC\x9A%02d",
+                  "%02d:%02d:%02d",
                   picture.second / 3600,
                   picture.second / 60 % 60,
                   picture.second % 60);

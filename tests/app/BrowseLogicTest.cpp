@@ -31,10 +31,12 @@ std::string pictureName(int h, int m, int s, int number = 1)
     return name + ".jpg";
 }
 
+// As the caption shows it: the name's time with plain colons.
 std::string shownTime(int h, int m, int s, int number = 1)
 {
-    const std::string name = pictureName(h, m, s, number);
-    return name.substr(0, name.size() - 4);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", h, m, s);
+    return number > 1 ? std::string(time) + " (" + std::to_string(number) + ")" : time;
 }
 
 // A 64 × 36 JPEG of one colour; the colour tells pictures apart once decoded.

@@ -40,10 +40,9 @@ TEST(DayPictures, ListsPicturesInTimeOrderAndLeavesOtherNamesOut)
     for (const engine::DayPicture& picture : day.pictures()) {
         shown.push_back(engine::pictureTimeText(picture));
     }
+    // Shown with plain colons, whatever the name has.
     const std::vector<std::string> expected = {
-        "09" + C + "00" + C + "00",      "10" + C + "00" + C + "05",
-        "10" + C + "00" + C + "05 (2)",  "10" + C + "00" + C + "05 (3)",
-        "10" + C + "00" + C + "05 (10)", "23" + C + "59" + C + "59",
+        "09:00:00", "10:00:05", "10:00:05 (2)", "10:00:05 (3)", "10:00:05 (10)", "23:59:59",
     };
     EXPECT_EQ(shown, expected);
 }

@@ -126,7 +126,8 @@ QImage TestFrmBrowse::drawn() const
 
 bool TestFrmBrowse::shows(const QString& time, std::optional<QColor> colour) const
 {
-    if (m_form->caption() != QStringLiteral("2026-12-13 ") + time) {
+    // The caption shows the name's time with plain colons.
+    if (m_form->caption() != QStringLiteral("2026-12-13 ") + QString(time).replace(u'：', u':')) {
         return false;
     }
     const QImage image = drawn();
@@ -152,7 +153,7 @@ void TestFrmBrowse::daysAreListedNewestFirstWithTheirCounts()
     QCOMPARE(days->currentRow(), 0);
 
     days->setCurrentRow(1);
-    QTRY_COMPARE(m_form->caption(), QStringLiteral("2026-12-01 09：00：00"));
+    QTRY_COMPARE(m_form->caption(), QStringLiteral("2026-12-01 09:00:00"));
     QTRY_VERIFY(near(drawn().pixelColor(drawn().width() / 2, drawn().height() / 2), Qt::white));
 }
 
@@ -257,11 +258,11 @@ void TestFrmBrowse::aBadTypedTimeSaysSoAndStaysPut()
     QTest::keyClick(time, Qt::Key_Return);
     QVERIFY2(m_form->status().contains(QStringLiteral("不是有效的时间")),
              qPrintable(m_form->status()));
-    QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10：45：00"));
+    QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10:45:00"));
     // Left for correcting, the keys there edit the text instead of moving through the day.
     QCOMPARE(time->text(), QStringLiteral("25:99"));
     QTest::keyClick(time, Qt::Key_Home);
-    QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10：45：00"));
+    QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10:45:00"));
 }
 
 void TestFrmBrowse::shiftDragOnTheTimelinePicksARange()
@@ -289,7 +290,7 @@ void TestFrmBrowse::shiftDragOnTheTimelinePicksARange()
                  std::abs(shown.selectionTo - (10 * 3600 + 600)) < 300,
              qPrintable(QStringLiteral("%1 … %2").arg(shown.selectionFrom).arg(shown.selectionTo)));
     // Picking a range moves nothing.
-    QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10：45：00"));
+    QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10:45:00"));
 }
 
 QTEST_MAIN(TestFrmBrowse)

@@ -34,6 +34,14 @@ std::string timeName(const char* h, const char* m, const char* s)
     return std::string(h) + Colon + m + Colon + s;
 }
 
+// As the caption shows a name's time: with plain colons.
+std::string shownTime(std::string time)
+{
+    for (std::size_t at = time.find(Colon); at != std::string::npos; at = time.find(Colon))
+        time.replace(at, Colon.size(), ":");
+    return time;
+}
+
 // A 320 × 180 JPEG of one colour.
 void writePicture(const fs::path& file, COLORREF color)
 {
@@ -134,7 +142,7 @@ protected:
     // Waits until the caption says the time and the picture is drawn in the colour.
     void expectShown(const std::string& time, COLORREF color, const char* what)
     {
-        const std::string caption = "2026-12-14 " + time;
+        const std::string caption = "2026-12-14 " + shownTime(time);
         HWND picture = form.pictureArea();
         RECT client{};
         GetClientRect(picture, &client);
@@ -207,7 +215,7 @@ TEST_F(BrowseWindow, KeysAndATypedTimeShowEachPictureInItsColour)
     // A typed time that is none leaves the picture and says why.
     type(L"25:00")();
     pumpUntil([] { return false; }, 100);
-    EXPECT_EQ(textOf(form.captionLabel()), "2026-12-14 " + timeName("10", "00", "05"));
+    EXPECT_EQ(textOf(form.captionLabel()), "2026-12-14 " + shownTime(timeName("10", "00", "05")));
     EXPECT_NE(textOf(form.statusLabel()).find("25:00"), std::string::npos);
 
     // Closed, it only hides; opened again, it is back on the picture it showed.
