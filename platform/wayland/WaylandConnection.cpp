@@ -1,5 +1,7 @@
 #include "WaylandConnection.h"
 
+#include "WaylandDispatch.h"
+
 #include "engine/Error.h"
 #include "platform/ScreenGrabber.h"
 
@@ -8,10 +10,7 @@
 
 #include <wayland-client.h>
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -264,42 +263,16 @@ void WaylandConnection::roundTrip()
 bool WaylandConnection::dispatchUntil(const std::function<bool()>& done,
                                       std::chrono::milliseconds wait)
 {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (true) {
-        if (wl_display_dispatch_pending(m_display) < 0) {
-            fail();
-        }
-        if (done()) {
+    switch (platform::dispatchUntil(
+        m_display, nullptr, done, std::chrono::steady_clock::now() + wait)) {
+        case DispatchEnd::Done:
             return true;
-        }
-        while (wl_display_prepare_read(m_display) != 0) {
-            if (wl_display_dispatch_pending(m_display) < 0) {
-                fail();
-            }
-        }
-        if (wl_display_flush(m_display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(m_display);
-            fail();
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            wl_display_cancel_read(m_display);
+        case DispatchEnd::TimedOut:
             return false;
-        }
-        pollfd socket{ wl_display_get_fd(m_display), POLLIN, 0 };
-        const int ready = poll(&socket, 1, static_cast<int>(left.count()));
-        if (ready <= 0) {
-            wl_display_cancel_read(m_display);
-            if (ready < 0 && errno != EINTR) {
-                fail();
-            }
-            continue;
-        }
-        if (wl_display_read_events(m_display) < 0) {
-            fail();
-        }
+        case DispatchEnd::Failed:
+            break;
     }
+    fail();
 }
 
 void WaylandConnection::fail()

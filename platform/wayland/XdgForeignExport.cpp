@@ -1,13 +1,12 @@
 #include "XdgForeignExport.h"
 
+#include "WaylandDispatch.h"
+
 #include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v2-client-protocol.h"
 
 #include <wayland-client.h>
 
-#include <poll.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -131,40 +130,12 @@ private:
         m_handleGiven = true;
     }
 
-    // Reads the connection and dispatches our queue until `done` holds; false when the
-    // deadline passed or the connection failed. Another thread may read the same socket (Qt's
-    // event thread): libwayland's prepare/read protocol hands each reader its queue's events.
+    // Dispatches our queue until `done` holds; false when the deadline passed or the
+    // connection failed.
     bool dispatchUntil(const std::function<bool()>& done,
                        std::chrono::steady_clock::time_point deadline)
     {
-        while (true) {
-            if (wl_display_dispatch_queue_pending(m_display, m_queue) < 0)
-                return false;
-            if (done())
-                return true;
-            if (wl_display_prepare_read_queue(m_display, m_queue) != 0)
-                continue;
-            if (wl_display_flush(m_display) < 0 && errno != EAGAIN) {
-                wl_display_cancel_read(m_display);
-                return false;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                wl_display_cancel_read(m_display);
-                return false;
-            }
-            pollfd socket{ wl_display_get_fd(m_display), POLLIN, 0 };
-            const int ready = poll(&socket, 1, static_cast<int>(left.count()));
-            if (ready <= 0) {
-                wl_display_cancel_read(m_display);
-                if (ready < 0 && errno != EINTR)
-                    return false;
-                continue;
-            }
-            if (wl_display_read_events(m_display) < 0)
-                return false;
-        }
+        return platform::dispatchUntil(m_display, m_queue, done, deadline) == DispatchEnd::Done;
     }
 
     wl_display* m_display = nullptr;
