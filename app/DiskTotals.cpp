@@ -1,12 +1,11 @@
 #include "DiskTotals.h"
 
+#include "DiskForecast.h"
 #include "Texts.h"
 
 #include "engine/TextValues.h"
 #include "engine/Utf8Path.h"
 
-#include <cstdio>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -14,20 +13,6 @@ namespace app {
 namespace {
 
 constexpr std::uintmax_t MB = 1024 * 1024;
-
-std::string sizeText(std::uintmax_t bytes)
-{
-    const char* units[] = { "B", "KB", "MB", "GB", "TB" };
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
-    return text;
-}
 
 bool isFolder(const std::string& path)
 {
