@@ -5,6 +5,7 @@
 #include "JpegCompressor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -158,11 +159,24 @@ PictureEncoder::PictureEncoder(JpegThreading threading)
 
 PictureEncoder::~PictureEncoder() = default;
 
+std::optional<std::chrono::microseconds> PictureEncoder::oneThreadTime(const FrameView& frame) const
+{
+    if (m_timedPixels == 0 || m_timedPixels != std::int64_t{ frame.width } * frame.height)
+        return std::nullopt;
+    return m_oneThreadTime;
+}
+
 bool PictureEncoder::banded(const FrameView& frame)
 {
     if (m_threading.threads < 2 ||
         static_cast<std::int64_t>(frame.width) * frame.height < m_threading.minBandedPixels)
         return false;
+    if (m_budget) {
+        // Not timed yet at this size: one thread, which times it.
+        const auto timed = oneThreadTime(frame);
+        if (!timed || *timed <= *m_budget)
+            return false;
+    }
     if (!m_bands) {
         try {
             m_bands = std::make_unique<BandedJpegEncoder>(m_threading.threads);
@@ -182,9 +196,13 @@ void PictureEncoder::encodeJpeg(const FrameView& frame, int quality, std::vector
         m_bands->encode(frame, clampJpegQuality(quality), out);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     if (!m_jpeg->compress(frame, clampJpegQuality(quality), 0, out))
         throw Error(
             ErrorKind::Other, Failure::EncodeFailed, "JPEG", Cause::InDetail, m_jpeg->message());
+    m_timedPixels = std::int64_t{ frame.width } * frame.height;
+    m_oneThreadTime = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
 }
 
 void PictureEncoder::encodePng(const FrameView& frame, std::vector<std::uint8_t>& out)

@@ -2,8 +2,10 @@
 
 #include "Frame.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -65,10 +67,22 @@ public:
                 int quality,
                 std::vector<std::uint8_t>& out);
 
+    // How long a JPEG may take from here on. Bands cost more CPU in all than one thread (the
+    // restart markers, the joins), so with a budget a picture is encoded on one thread unless
+    // that was measured to take longer than the budget for pictures of its size. Without one
+    // (a picture someone waits for), large pictures are encoded in bands.
+    void setTimeBudget(std::optional<std::chrono::microseconds> budget) { m_budget = budget; }
+    // The last one-thread encode of a picture this size, when one was timed.
+    std::optional<std::chrono::microseconds> oneThreadTime(const FrameView& frame) const;
+
 private:
     bool banded(const FrameView& frame);
 
     JpegThreading m_threading;
+    std::optional<std::chrono::microseconds> m_budget;
+    // The size of the pictures the last one-thread encode was timed on, and its time.
+    std::int64_t m_timedPixels = 0;
+    std::chrono::microseconds m_oneThreadTime{ 0 };
     std::unique_ptr<JpegCompressor> m_jpeg;
     // Started at the first frame that is worth it.
     std::unique_ptr<BandedJpegEncoder> m_bands;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -438,6 +439,41 @@ TEST(PictureEncoder, BandedJpegIsTheOneThreadFileWithRestartMarkers)
             EXPECT_LE(static_cast<double>(out.size()), static_cast<double>(whole.size()) * 1.01);
         }
     }
+}
+
+// With a time budget a picture is encoded on one thread (no restart markers) until a
+// one-thread encode of its size was measured to take longer than the budget; a new size is
+// timed again; without a budget large pictures go in bands.
+TEST(PictureEncoder, ATimeBudgetKeepsPicturesOnOneThreadUntilItIsOverrun)
+{
+    TestFrame screen(640, 480);
+    TestFrame other(320, 240);
+    screen.addDetail();
+    other.addDetail();
+    PictureEncoder encoder(bandsFrom(2));
+    std::vector<std::uint8_t> out;
+    const auto inBands = [&](const TestFrame& frame) {
+        encoder.encodeJpeg(frame.view(), 90, out);
+        return restartInterval(out) != 0;
+    };
+    using std::chrono::microseconds;
+
+    EXPECT_TRUE(inBands(screen)) << "no budget: as fast as the cores allow";
+    EXPECT_FALSE(encoder.oneThreadTime(screen.view())) << "a banded encode times nothing";
+
+    encoder.setTimeBudget(microseconds(3600LL * 1000 * 1000));
+    EXPECT_FALSE(inBands(screen)) << "not timed yet: one thread";
+    ASSERT_TRUE(encoder.oneThreadTime(screen.view()));
+    EXPECT_FALSE(inBands(screen)) << "well within an hour";
+
+    encoder.setTimeBudget(microseconds(0));
+    EXPECT_TRUE(inBands(screen)) << "measured slower than the budget";
+    EXPECT_FALSE(inBands(other)) << "another size is timed first";
+    EXPECT_FALSE(encoder.oneThreadTime(screen.view())) << "only the last size is kept";
+    EXPECT_TRUE(inBands(other));
+
+    encoder.setTimeBudget(std::nullopt);
+    EXPECT_TRUE(inBands(other));
 }
 
 // With no worker thread the calling thread works through every band in turn.
