@@ -28,11 +28,13 @@ private:
 ScheduleDriver::ScheduleDriver(MainView& view,
                                MainServices& services,
                                MainState& state,
-                               SettingsBinder& settings)
+                               SettingsBinder& settings,
+                               std::function<bool()> outsideHours)
     : m_view(view)
     , m_services(services)
     , m_state(state)
     , m_settings(settings)
+    , m_outsideHours(std::move(outsideHours))
 {}
 
 void ScheduleDriver::tick(const std::function<void()>& capture)
@@ -96,7 +98,8 @@ void ScheduleDriver::retryNextTick()
 
 void ScheduleDriver::showCountdown()
 {
-    m_view.setCountdown(m_schedule.countdownText());
+    const bool paused = m_schedule.running() && m_outsideHours && m_outsideHours();
+    m_view.setCountdown(paused ? std::string("--") : m_schedule.countdownText());
 }
 
 } // namespace app

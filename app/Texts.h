@@ -33,6 +33,16 @@ std::string blackCaptureText(platform::BlackFrame cause, const std::string& time
 // and the answer to a capture that was asked for.
 std::string writerBusySkippedText(const std::string& time);
 std::string writerBusyAnswer();
+// A timed or hotkey capture left out by a rule; never a failure.
+std::string idleSkippedText(const std::string& time);
+std::string lockedSkippedText(const std::string& time);
+std::string outsideHoursSkippedText(const std::string& time);
+std::string excludedWindowSkippedText(const std::string& time);
+// Why a rule's control is disabled: the desktop does not tell what the rule needs.
+std::string idleUnavailableText();
+std::string lockUnavailableText();
+std::string foregroundUnavailableText();
+std::string windowFrameUnavailableText();
 // Free space below the limit the user set (both in MB): the capture is skipped.
 std::string lowSpaceText(std::uintmax_t freeMB, int limitMB);
 // Today's pictures and the disk's free space, each size already written with its unit.

@@ -497,6 +497,13 @@ void TfrmMain::setChecked(ControlId id, bool value)
     }
 }
 
+void TfrmMain::setEnabled(ControlId id, bool enabled)
+{
+    if (QWidget* widget = control(id)) {
+        widget->setEnabled(enabled);
+    }
+}
+
 void TfrmMain::setHint(ControlId id, const std::string& hint)
 {
     if (QWidget* widget = control(id)) {
