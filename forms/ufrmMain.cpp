@@ -339,9 +339,12 @@ void TfrmMain::buildControls()
                 m_control->setCursor(Qt::PointingHandCursor);
                 widget = m_control;
                 break;
-            case ControlKind::CheckBox:
-                widget = new QCheckBox(qs(def.caption), parent);
+            case ControlKind::CheckBox: {
+                auto* box = new QCheckBox(qs(def.caption), parent);
+                box->setChecked(def.initial == "1");
+                widget = box;
                 break;
+            }
             case ControlKind::Image: {
                 auto* image = new ClickableLabel(parent);
                 // The Linux edition's picture: the autostart entry it writes.
