@@ -127,6 +127,8 @@ public:
     engine::DateTime FLastCapTime() const { return m_schedule.schedule().lastCapTime(); }
     MainServices& services() { return m_services; }
     const engine::CaptureSchedule& schedule() const { return m_schedule.schedule(); }
+    // The countdown as the window shows it ("--" outside the working hours).
+    std::string countdownText() const { return m_schedule.shownCountdown(); }
     const CaptureRules& rules() const { return m_rules; }
     // Why captures are being skipped for want of disk space; empty while there is enough.
     const std::string& lowSpaceWarning() const { return m_totals.lowSpaceWarning(); }

@@ -96,10 +96,15 @@ void ScheduleDriver::retryNextTick()
     showCountdown();
 }
 
-void ScheduleDriver::showCountdown()
+std::string ScheduleDriver::shownCountdown() const
 {
     const bool paused = m_schedule.running() && m_outsideHours && m_outsideHours();
-    m_view.setCountdown(paused ? std::string("--") : m_schedule.countdownText());
+    return paused ? std::string(OutsideHoursCountdown) : m_schedule.countdownText();
+}
+
+void ScheduleDriver::showCountdown()
+{
+    m_view.setCountdown(shownCountdown());
 }
 
 } // namespace app

@@ -308,7 +308,11 @@ std::string autorunFailedText()
 
 std::string scheduleTipText(bool running, const std::string& countdown)
 {
-    return running ? "定时截屏倒计时：" + countdown + " 秒" : std::string("定时截屏已停止");
+    if (!running) {
+        return "定时截屏已停止";
+    }
+    return countdown == OutsideHoursCountdown ? std::string("定时截屏：不在截屏时段")
+                                              : "定时截屏倒计时：" + countdown + " 秒";
 }
 
 std::string clearTodayQuestion()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -75,7 +76,9 @@ std::string dialogOpenAnswer();
 std::string rootMissingText();
 std::string todayMissingText();
 std::string autorunFailedText();
-// The tray's tooltip line about the schedule; `countdown` in seconds.
+// What the countdown shows while the schedule waits for its working hours.
+inline constexpr std::string_view OutsideHoursCountdown = "--";
+// The tray's tooltip line about the schedule; `countdown` in seconds, or OutsideHoursCountdown.
 std::string scheduleTipText(bool running, const std::string& countdown);
 
 // Clearing today's folder.

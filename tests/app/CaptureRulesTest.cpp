@@ -1,7 +1,7 @@
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 
-#include "app/CapturePipeline.h"
+#include "app/FormCommands.h"
 #include "app/MainLogic.h"
 
 #include "engine/PictureDecoder.h"
@@ -235,6 +235,8 @@ TEST_F(CaptureRulesTest, OutsideTheHoursTheCountdownRestsAndTheChainResumesOnIts
     logic.applyText(ControlId::edtCaptureFrom, "14:06");
     logic.applyText(ControlId::edtCaptureTo, "18:00");
     EXPECT_EQ(rig.view.countdown, "--");
+    EXPECT_EQ(app::trayToolTip(true, logic.countdownText(), ""),
+              "Dravin自动定时截屏软件 D2015.12\n定时截屏：不在截屏时段");
     std::vector<std::string> countdowns;
     for (int tick = 0; tick < 75; ++tick) {
         rig.clock.advanceMs(1000);
