@@ -17,6 +17,7 @@ CaptureController::CaptureController(MainView& view,
                                      DiskTotals& totals,
                                      const OffThread& offThread,
                                      BackgroundQueue& writer,
+                                     CaptureRules& rules,
                                      Hooks hooks)
     : m_view(view)
     , m_services(services)
@@ -25,6 +26,7 @@ CaptureController::CaptureController(MainView& view,
     , m_totals(totals)
     , m_offThread(offThread)
     , m_writer(writer)
+    , m_rules(rules)
     , m_hooks(std::move(hooks))
 {}
 
@@ -73,12 +75,27 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
         finish(engine::trim(m_totals.lowSpaceWarning()));
         return;
     }
+    RulesVerdict verdict;
+    if (kind != CaptureKind::Manual) {
+        verdict = m_rules.check(m_services.clock.now());
+        if (verdict.skip != SkipReason::None) {
+            const std::string said = skippedText(
+                verdict.skip,
+                engine::formatDateTime(
+                    m_services.format.longTimeFormat, m_services.clock.now(), m_services.format));
+            m_view.setMessage(said);
+            finish(engine::trim(said));
+            return;
+        }
+    }
     if (!m_pipeline) {
         m_pipeline = std::make_unique<CapturePipeline>(
             m_services.grabber, m_services.cursor, m_services.painter);
     }
     CaptureRequest asked = request();
     asked.requested = !scheduled;
+    asked.masks = m_rules.maskedAreas();
+    asked.windowMasks = std::move(verdict.windowMasks);
 
     CapturePipeline::Prepared prepared;
     try {

@@ -3,6 +3,7 @@
 #include "BackgroundQueue.h"
 #include "CapturePipeline.h"
 #include "CaptureRequest.h"
+#include "CaptureRules.h"
 #include "DiskTotals.h"
 #include "ErrorBox.h"
 #include "MainServices.h"
@@ -58,10 +59,13 @@ public:
                       DiskTotals& totals,
                       const OffThread& offThread,
                       BackgroundQueue& writer,
+                      CaptureRules& rules,
                       Hooks hooks);
 
     // Takes the picture named by the state's FPicTime. A failure to grab throws (the caller's
-    // run() reports it as a capture's); `done`, when given, learns every outcome.
+    // run() reports it as a capture's); `done`, when given, learns every outcome. A timed or
+    // hotkey picture that a capture rule leaves out says why on the message line and answers
+    // `done` with that; it is no failure.
     void capture(CaptureKind kind, CaptureDone done);
     // The pictures asked for so far are written, so none is left half-written as a temporary.
     void finish();
@@ -77,6 +81,7 @@ private:
     DiskTotals& m_totals;
     const OffThread& m_offThread;
     BackgroundQueue& m_writer;
+    CaptureRules& m_rules;
     Hooks m_hooks;
     std::unique_ptr<CapturePipeline> m_pipeline;
     bool m_writerBusyReported = false;

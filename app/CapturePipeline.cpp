@@ -4,6 +4,7 @@
 #include "engine/CursorImage.h"
 #include "engine/FrameFingerprint.h"
 #include "engine/PicturePath.h"
+#include "engine/ScreenMasks.h"
 #include "engine/Utf8Path.h"
 #include "platform/AtomicFile.h"
 
@@ -29,6 +30,15 @@ std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureReque
     frame = grabbed.frame;
     // Before the pointer and the watermark, which are never black, are drawn on it.
     black = engine::looksBlack(frame);
+    // Before the fingerprint too: a change inside a masked area changes nothing saved.
+    for (const engine::PixelRect& mask : request.masks) {
+        engine::blackOut(frame, mask);
+    }
+    for (const platform::ScreenRect& window : request.windowMasks) {
+        engine::blackOut(
+            frame,
+            { window.x - grabbed.rect.x, window.y - grabbed.rect.y, window.width, window.height });
+    }
     // Taken before the pointer and the watermark are drawn: the watermark's clock always
     // changes, and the pointer counts only where it is drawn.
     std::uint64_t fingerprint = request.skipUnchanged ? engine::frameFingerprint(frame) : 0;

@@ -25,6 +25,16 @@ constexpr std::string_view SkipUnchangedHint =
 constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名称的显示器或全部显示器";
 constexpr std::string_view CaptureMonitorHint = "显示器名称，如 HDMI-1（选择“指定显示器”时使用）";
 constexpr std::string_view BrowseHint = "浏览已保存的截图，按时间查找";
+constexpr std::string_view IdleHint = "键盘和鼠标超过这么多分钟没有动作时不截屏；0 表示不检查";
+constexpr std::string_view SkipLockedHint = "屏幕锁定时不保存只有锁屏画面的截图";
+constexpr std::string_view CaptureHoursHint =
+    "只在这段时间内截屏，格式 09:00；可跨午夜，如 22:00–06:00；留空表示全天";
+constexpr std::string_view CaptureDaysHint = "只在勾选的星期几截屏";
+constexpr std::string_view ExcludeWindowsHint =
+    "前台窗口的标题或程序名包含其中一项时不截屏，多项用 | 分隔，不区分大小写";
+constexpr std::string_view ExcludeMaskOnlyHint = "不跳过截屏，只把该窗口涂黑";
+constexpr std::string_view MaskRectsHint =
+    "每张截图都涂黑的区域，按截图像素写 x,y,宽,高，多个用 ; 分隔，最多 8 个";
 
 // One row per control, relative to its holder (the window's client area, a page or the group
 // box): id, name, kind, holder, caption, left, top, width, height, then where a control has
@@ -112,6 +122,31 @@ constexpr std::array Controls{
     ControlDef{ cbbCaptureScreens,  "cbbCaptureScreens",  K::ComboBox,       gb2,        "",                                                      50,  134, 76,              24,               "0", 0, 0, CaptureScreensItems, CaptureScreensHint },
     ControlDef{ edtCaptureMonitor,  "edtCaptureMonitor",  K::Edit,           gb2,        "",                                                      128, 134, 62,              24,               "", 0, 0, {}, CaptureMonitorHint },
     ControlDef{ btnBrowse,          "btnBrowse",          K::Button,         frmMain,    "浏览截图",                                              5,   362, 108,             25,               {}, 0, 0, {}, BrowseHint },
+
+    ControlDef{ tsRules,            "tsRules",            K::Page,           pgc1,       "截屏规则",                                              0,   0,   0,               0 },
+    ControlDef{ lblIdle,            "lblIdle",            K::Label,          tsRules,    "用户空闲超过",                                          16,  18,  80,              16 },
+    ControlDef{ edtIdleMinutes,     "edtIdleMinutes",     K::NumericEdit,    tsRules,    "",                                                      98,  14,  50,              24,               "0", 0, 0, {}, IdleHint },
+    ControlDef{ udIdleMinutes,      "udIdleMinutes",      K::UpDown,         tsRules,    "",                                                      148, 14,  16,              24,               "0", 0, 1440, {}, {}, edtIdleMinutes },
+    ControlDef{ lblIdleUnit,        "lblIdleUnit",        K::Label,          tsRules,    "分钟时暂停",                                            170, 18,  80,              16 },
+    ControlDef{ chkSkipLocked,      "chkSkipLocked",      K::CheckBox,       tsRules,    "屏幕锁定时不截屏",                                      280, 15,  170,             22,               "1", 0, 0, {}, SkipLockedHint },
+    ControlDef{ lblCaptureHours,    "lblCaptureHours",    K::Label,          tsRules,    "仅在以下时段截屏",                                      16,  56,  110,             16 },
+    ControlDef{ edtCaptureFrom,     "edtCaptureFrom",     K::Edit,           tsRules,    "",                                                      128, 52,  56,              24,               "", 0, 0, {}, CaptureHoursHint },
+    ControlDef{ lblCaptureTill,     "lblCaptureTill",     K::Label,          tsRules,    "–",                                                     190, 56,  12,              16 },
+    ControlDef{ edtCaptureTo,       "edtCaptureTo",       K::Edit,           tsRules,    "",                                                      204, 52,  56,              24,               "", 0, 0, {}, CaptureHoursHint },
+    ControlDef{ lblCaptureDays,     "lblCaptureDays",     K::Label,          tsRules,    "每周:",                                                 16,  92,  40,              16 },
+    ControlDef{ chkDay1,            "chkDay1",            K::CheckBox,       tsRules,    "一",                                                    58,  89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ chkDay2,            "chkDay2",            K::CheckBox,       tsRules,    "二",                                                    102, 89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ chkDay3,            "chkDay3",            K::CheckBox,       tsRules,    "三",                                                    146, 89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ chkDay4,            "chkDay4",            K::CheckBox,       tsRules,    "四",                                                    190, 89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ chkDay5,            "chkDay5",            K::CheckBox,       tsRules,    "五",                                                    234, 89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ chkDay6,            "chkDay6",            K::CheckBox,       tsRules,    "六",                                                    278, 89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ chkDay7,            "chkDay7",            K::CheckBox,       tsRules,    "日",                                                    322, 89,  42,              22,               "1", 0, 0, {}, CaptureDaysHint },
+    ControlDef{ lblExcludeWindows,  "lblExcludeWindows",  K::Label,          tsRules,    "排除窗口:",                                             16,  132, 70,              16 },
+    ControlDef{ edtExcludeWindows,  "edtExcludeWindows",  K::Edit,           tsRules,    "",                                                      88,  128, 250,             24,               "", 0, 0, {}, ExcludeWindowsHint },
+    ControlDef{ chkExcludeMaskOnly, "chkExcludeMaskOnly", K::CheckBox,       tsRules,    "仅遮盖该窗口",                                          346, 129, 120,             22,               "0", 0, 0, {}, ExcludeMaskOnlyHint },
+    ControlDef{ lblMaskRects,       "lblMaskRects",       K::Label,          tsRules,    "遮盖区域:",                                             16,  172, 70,              16 },
+    ControlDef{ edtMaskRects,       "edtMaskRects",       K::Edit,           tsRules,    "",                                                      88,  168, 370,             24,               "", 0, 0, {}, MaskRectsHint },
+    ControlDef{ lblRulesNote,       "lblRulesNote",       K::Label,          tsRules,    "以上规则只管定时截屏和热键截屏，手动截屏照常保存；\n遮盖区域对每张截图都有效。", 16, 208, 440, 36 },
 };
 // clang-format on
 

@@ -124,6 +124,31 @@ enum class ControlId
     edtCaptureMonitor,
     // below the countdown's start, beside the capture and exit buttons
     btnBrowse,
+    // the capture rules' page, after the others
+    tsRules,
+    lblIdle,
+    edtIdleMinutes,
+    udIdleMinutes,
+    lblIdleUnit,
+    chkSkipLocked,
+    lblCaptureHours,
+    edtCaptureFrom,
+    lblCaptureTill,
+    edtCaptureTo,
+    lblCaptureDays,
+    chkDay1,
+    chkDay2,
+    chkDay3,
+    chkDay4,
+    chkDay5,
+    chkDay6,
+    chkDay7,
+    lblExcludeWindows,
+    edtExcludeWindows,
+    chkExcludeMaskOnly,
+    lblMaskRects,
+    edtMaskRects,
+    lblRulesNote,
 };
 
 struct ControlDef

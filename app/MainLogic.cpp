@@ -34,6 +34,7 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     , m_services(std::move(services))
     , m_offThread(m_services.dispatcher)
     , m_errorBox(view)
+    , m_rules(view, m_services)
     , m_settings(view,
                  m_services.settings,
                  m_services.systemColors,
@@ -44,14 +45,19 @@ MainLogic::MainLogic(MainView& view, MainServices services)
                        RegisterHotKeyFor(key, edit, otherHotkeyEdit(edit));
                    },
                    [this] { ApplyAutorun(); },
-                   [this] { BuildMark(); } })
+                   [this] { BuildMark(); },
+                   [this](ControlId id) { ruleChanged(id); } })
     , m_hotkeyBinder(m_services.hotkeys,
                      { [this](const std::string& text) { m_view.setMessage(text); },
                        [this](const std::string& key, const std::string& value) {
                            return m_settings.store(key, value);
                        } })
     , m_mark(view, m_services, m_state, m_settings)
-    , m_schedule(view, m_services, m_state, m_settings)
+    , m_schedule(view,
+                 m_services,
+                 m_state,
+                 m_settings,
+                 [this] { return m_rules.outsideHours(m_services.clock.now()); })
     , m_totals(view, m_offThread, m_services.freeSpace)
     , m_retention(view, m_offThread)
     , m_writer(std::make_unique<BackgroundQueue>())
@@ -64,6 +70,7 @@ MainLogic::MainLogic(MainView& view, MainServices services)
         m_totals,
         m_offThread,
         *m_writer,
+        m_rules,
         CaptureController::Hooks{ [this] { return m_mark.compose(); },
                                   [this] { BuildTodayPath(); },
                                   [this] { m_schedule.retryNextTick(); },
@@ -131,6 +138,8 @@ void MainLogic::FormCreate()
     m_services.settings.removeStaleTemporaries();
 
     LoadSettings();
+    m_rules.showAvailability();
+    m_rules.watchIdle();
     BuildMark();
     m_state.FPicTime = engine::NoTimeSentinel;
     m_view.showPage(0);
@@ -352,6 +361,17 @@ void MainLogic::btnControlClick()
 void MainLogic::controlChanged(ControlId id)
 {
     m_settings.controlChanged(id);
+}
+
+void MainLogic::ruleChanged(ControlId id)
+{
+    const auto boxes = weekdayBoxes();
+    if (id == ControlId::edtIdleMinutes) {
+        m_rules.watchIdle();
+    } else if (id == ControlId::edtCaptureFrom || id == ControlId::edtCaptureTo ||
+               std::find(boxes.begin(), boxes.end(), id) != boxes.end()) {
+        m_schedule.showCountdown();
+    }
 }
 
 bool MainLogic::edtIntervalKeyPress(char32_t typed)

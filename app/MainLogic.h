@@ -2,6 +2,7 @@
 
 #include "BackgroundQueue.h"
 #include "CaptureController.h"
+#include "CaptureRules.h"
 #include "DiskTotals.h"
 #include "ErrorBox.h"
 #include "HotkeyBinder.h"
@@ -33,9 +34,9 @@ namespace app {
 // each event to the method of the same name through run(), which shows a failure in a message
 // box and lets the program go on. The work is done in rooms of their own: the settings binder
 // (loading, change actions), the hotkey binder, the watermark's designer, the schedule's driver,
-// the capture controller (request → grab → write → message line), the disk totals, retention with
-// the start-up housekeeping, and today's cleaner. Work off the window's thread goes through one
-// OffThread, whose results come back through the dispatcher.
+// the capture rules, the capture controller (request → grab → write → message line), the disk
+// totals, retention with the start-up housekeeping, and today's cleaner. Work off the window's
+// thread goes through one OffThread, whose results come back through the dispatcher.
 class MainLogic
 {
 public:
@@ -126,6 +127,9 @@ public:
     engine::DateTime FLastCapTime() const { return m_schedule.schedule().lastCapTime(); }
     MainServices& services() { return m_services; }
     const engine::CaptureSchedule& schedule() const { return m_schedule.schedule(); }
+    // The countdown as the window shows it ("--" outside the working hours).
+    std::string countdownText() const { return m_schedule.shownCountdown(); }
+    const CaptureRules& rules() const { return m_rules; }
     // Why captures are being skipped for want of disk space; empty while there is enough.
     const std::string& lowSpaceWarning() const { return m_totals.lowSpaceWarning(); }
     const engine::MarkFont& markFont() const { return m_state.markFont; }
@@ -160,6 +164,8 @@ public:
 private:
     // Takes a picture; a failure that leaves it marks the box it opens as a capture's.
     void captureReportingFailure(CaptureKind kind, CaptureDone done);
+    // A control's key was stored: a rule that keeps state outside the controls follows it.
+    void ruleChanged(ControlId id);
     // Opens the folder when it is there, else says `missing` on the message line.
     void openIfFolder(const std::string& folder, const std::string& missing);
     void countTodaysPictures();
@@ -174,6 +180,7 @@ private:
     // The rooms. Each is made before the ones that use it and goes after them.
     OffThread m_offThread;
     ErrorBox m_errorBox;
+    CaptureRules m_rules;
     SettingsBinder m_settings;
     HotkeyBinder m_hotkeyBinder;
     MarkDesigner m_mark;

@@ -2,6 +2,7 @@
 
 #include "engine/DateTime.h"
 #include "engine/DateTimeFormat.h"
+#include "platform/ActivitySources.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopOpener.h"
 #include "platform/GlobalHotkeys.h"
@@ -41,6 +42,10 @@ struct MainServices
     // Runs on the window's thread what other threads hand back: pictures are encoded and
     // written, today's folder is cleared and the disk is asked questions off that thread.
     platform::UiDispatcher& dispatcher;
+    // What the capture rules ask of the desktop just before a timed or hotkey picture.
+    platform::IdleSource& idle;
+    platform::LockSource& lock;
+    platform::ForegroundSource& foreground;
     engine::FormatSettings format;
     std::filesystem::path executable;
     // The root folder used when the settings file has none (with its trailing separator).

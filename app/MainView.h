@@ -27,6 +27,8 @@ public:
     virtual bool checked(ControlId id) const = 0;
     virtual void setChecked(ControlId id, bool checked) = 0;
     virtual void setHint(ControlId id, const std::string& hint) = 0;
+    // A disabled control takes no input; its hint still shows.
+    virtual void setEnabled(ControlId id, bool enabled) = 0;
 
     // The countdown label's text; the view re-centres the label under the window.
     virtual void setCountdown(const std::string& text) = 0;

@@ -28,11 +28,13 @@ private:
 ScheduleDriver::ScheduleDriver(MainView& view,
                                MainServices& services,
                                MainState& state,
-                               SettingsBinder& settings)
+                               SettingsBinder& settings,
+                               std::function<bool()> outsideHours)
     : m_view(view)
     , m_services(services)
     , m_state(state)
     , m_settings(settings)
+    , m_outsideHours(std::move(outsideHours))
 {}
 
 void ScheduleDriver::tick(const std::function<void()>& capture)
@@ -94,9 +96,15 @@ void ScheduleDriver::retryNextTick()
     showCountdown();
 }
 
+std::string ScheduleDriver::shownCountdown() const
+{
+    const bool paused = m_schedule.running() && m_outsideHours && m_outsideHours();
+    return paused ? std::string(OutsideHoursCountdown) : m_schedule.countdownText();
+}
+
 void ScheduleDriver::showCountdown()
 {
-    m_view.setCountdown(m_schedule.countdownText());
+    m_view.setCountdown(shownCountdown());
 }
 
 } // namespace app

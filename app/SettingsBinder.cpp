@@ -4,6 +4,7 @@
 
 #include "engine/TextValues.h"
 #include "engine/Watermark.h"
+#include "engine/WorkingHours.h"
 
 #include <algorithm>
 #include <iterator>
@@ -81,6 +82,9 @@ void SettingsBinder::load(const std::string& defaultRoot)
 bool SettingsBinder::readable(const SettingDef& setting)
 {
     const std::string value = read(setting, std::string(setting.defaultValue));
+    if (setting.valid && !setting.valid(value)) {
+        return false;
+    }
     try {
         switch (setting.kind) {
             case SettingKind::Flag:
@@ -132,6 +136,19 @@ void SettingsBinder::load(const SettingDef& setting, const std::string& defaultR
         case SettingKind::Flag:
             applyChecked(setting.control, engine::strToBool(read(setting, fallback)));
             break;
+        case SettingKind::Weekdays: {
+            // Set silently: the digits go back to the file only when a box is clicked.
+            const engine::Weekdays days = engine::parseWeekdays(read(setting, fallback))
+                                              .value_or(*engine::parseWeekdays(fallback));
+            const auto boxes = weekdayBoxes();
+            for (std::size_t day = 0; day < boxes.size(); ++day) {
+                m_view.setChecked(boxes[day], days[day]);
+            }
+            if (m_actions.stored) {
+                m_actions.stored(setting.control);
+            }
+            break;
+        }
         case SettingKind::FontFace:
             font.face = read(setting, fallback);
             break;
@@ -218,6 +235,14 @@ void SettingsBinder::controlChanged(ControlId id)
         case SettingKind::Autorun:
             m_actions.autorunChanged();
             break;
+        case SettingKind::Weekdays: {
+            std::string digits;
+            for (const ControlId box : weekdayBoxes()) {
+                digits += m_view.checked(box) ? '1' : '0';
+            }
+            store(key, digits);
+            break;
+        }
         case SettingKind::Running:
         case SettingKind::FontFace:
         case SettingKind::FontStyle:
@@ -227,6 +252,9 @@ void SettingsBinder::controlChanged(ControlId id)
     }
     if (setting->rebuildsMark) {
         m_actions.markChanged();
+    }
+    if (m_actions.stored) {
+        m_actions.stored(id);
     }
 }
 

@@ -33,6 +33,8 @@ public:
         std::function<void()> autorunChanged;
         // A control the watermark is made of changed.
         std::function<void()> markChanged;
+        // Any control's key was stored from it (also when loaded); may be empty.
+        std::function<void(ControlId)> stored;
     };
 
     SettingsBinder(MainView& view,

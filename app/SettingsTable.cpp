@@ -1,5 +1,10 @@
 #include "SettingsTable.h"
 
+#include "engine/ScreenMasks.h"
+#include "engine/TextValues.h"
+#include "engine/WorkingHours.h"
+
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -8,6 +13,29 @@ namespace {
 
 using enum ControlId;
 using K = SettingKind;
+
+bool nonNegative(std::string_view value)
+{
+    const auto number = engine::tryStrToInt(value);
+    return number && *number >= 0;
+}
+
+bool clockTimeOrEmpty(std::string_view value)
+{
+    return engine::trim(value).empty() || engine::parseClockTime(value).has_value();
+}
+
+bool wellFormedMasks(std::string_view value)
+{
+    return !engine::parseMaskRects(value).malformed;
+}
+
+bool weekdayDigits(std::string_view value)
+{
+    return engine::parseWeekdays(value).has_value();
+}
+
+constexpr std::array WeekdayBoxes{ chkDay1, chkDay2, chkDay3, chkDay4, chkDay5, chkDay6, chkDay7 };
 
 // clang-format off
 constexpr std::array Settings{
@@ -38,6 +66,15 @@ constexpr std::array Settings{
     SettingDef{ "SkipUnchanged",  chkSkipUnchanged,  K::Flag,  "False", false, true },
     SettingDef{ "CaptureScreens", cbbCaptureScreens, K::Index, "0",     false, true },
     SettingDef{ "CaptureMonitor", edtCaptureMonitor, K::Text,  "",      false, true },
+    // The capture rules: all off but the lock guard, which is on as its box starts.
+    SettingDef{ "IdleMinutes",     edtIdleMinutes,     K::Text,     "0",       false, true, nonNegative },
+    SettingDef{ "SkipLocked",      chkSkipLocked,      K::Flag,     "True",    false, true },
+    SettingDef{ "CaptureFrom",     edtCaptureFrom,     K::Text,     "",        false, true, clockTimeOrEmpty },
+    SettingDef{ "CaptureTo",       edtCaptureTo,       K::Text,     "",        false, true, clockTimeOrEmpty },
+    SettingDef{ "CaptureDays",     chkDay1,            K::Weekdays, "1111111", false, true, weekdayDigits },
+    SettingDef{ "ExcludeWindows",  edtExcludeWindows,  K::Text,     "",        false, true },
+    SettingDef{ "ExcludeMaskOnly", chkExcludeMaskOnly, K::Flag,     "False",   false, true },
+    SettingDef{ "MaskRects",       edtMaskRects,       K::Text,     "",        false, true, wellFormedMasks },
 };
 // clang-format on
 
@@ -53,12 +90,20 @@ const SettingDef* settingFor(ControlId control)
     if (control == frmMain) {
         return nullptr;
     }
+    if (std::find(WeekdayBoxes.begin(), WeekdayBoxes.end(), control) != WeekdayBoxes.end()) {
+        control = chkDay1;
+    }
     for (const SettingDef& setting : Settings) {
         if (setting.control == control) {
             return &setting;
         }
     }
     return nullptr;
+}
+
+std::span<const ControlId> weekdayBoxes()
+{
+    return WeekdayBoxes;
 }
 
 const SettingDef& settingOfKind(SettingKind kind)

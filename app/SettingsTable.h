@@ -21,6 +21,7 @@ enum class SettingKind
     Checked,    // a check box: exactly "True" is checked
     Flag,       // a check box read like the start/stop state: "True"/"False" or a number
     Autorun,    // a check box that also registers the program to start at log-on
+    Weekdays,   // seven check boxes, Monday first, stored as seven "0"/"1" digits
     FontFace,   // the watermark font (no control: the font dialog writes these)
     FontStyle,
     FontSize,
@@ -39,11 +40,16 @@ struct SettingDef
     // A stored value that cannot be read as the control's kind reads as the default (and is
     // said) instead of stopping the loading.
     bool lenient = false;
+    // For a lenient key: whether a stored value is one the rule it feeds can use; anything
+    // else reads as the default.
+    bool (*valid)(std::string_view value) = nullptr;
 };
 
 std::span<const SettingDef> settingsTable();
 // The key a control's change writes; nullptr for a control without one.
 const SettingDef* settingFor(ControlId control);
+// The week's check boxes, Monday first, which together hold one key.
+std::span<const ControlId> weekdayBoxes();
 // The first key of that kind (the kinds without a control have one key each).
 const SettingDef& settingOfKind(SettingKind kind);
 

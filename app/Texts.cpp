@@ -167,6 +167,46 @@ std::string writerBusyAnswer()
     return "上一张截图仍在写入，未截屏";
 }
 
+std::string idleSkippedText(const std::string& time)
+{
+    return " 用户空闲，已跳过截屏 (时间: " + time + ")";
+}
+
+std::string lockedSkippedText(const std::string& time)
+{
+    return " 屏幕已锁定，已跳过截屏 (时间: " + time + ")";
+}
+
+std::string outsideHoursSkippedText(const std::string& time)
+{
+    return " 不在截屏时段，已跳过 (时间: " + time + ")";
+}
+
+std::string excludedWindowSkippedText(const std::string& time)
+{
+    return " 排除窗口在前台，已跳过 (时间: " + time + ")";
+}
+
+std::string idleUnavailableText()
+{
+    return "当前桌面不提供空闲时间，此项不可用";
+}
+
+std::string lockUnavailableText()
+{
+    return "当前桌面不提供锁屏状态，此项不可用";
+}
+
+std::string foregroundUnavailableText()
+{
+    return "当前桌面不提供前台窗口，此项不可用";
+}
+
+std::string windowFrameUnavailableText()
+{
+    return "当前桌面不提供窗口位置，排除窗口在前台时只能跳过截屏";
+}
+
 std::string lowSpaceText(std::uintmax_t freeMB, int limitMB)
 {
     return " 磁盘剩余空间不足 (剩余 " + std::to_string(freeMB) + " MB，低于 " +
@@ -268,7 +308,11 @@ std::string autorunFailedText()
 
 std::string scheduleTipText(bool running, const std::string& countdown)
 {
-    return running ? "定时截屏倒计时：" + countdown + " 秒" : std::string("定时截屏已停止");
+    if (!running) {
+        return "定时截屏已停止";
+    }
+    return countdown == OutsideHoursCountdown ? std::string("定时截屏：不在截屏时段")
+                                              : "定时截屏倒计时：" + countdown + " 秒";
 }
 
 std::string clearTodayQuestion()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -33,6 +34,16 @@ std::string blackCaptureText(platform::BlackFrame cause, const std::string& time
 // and the answer to a capture that was asked for.
 std::string writerBusySkippedText(const std::string& time);
 std::string writerBusyAnswer();
+// A timed or hotkey capture left out by a rule; never a failure.
+std::string idleSkippedText(const std::string& time);
+std::string lockedSkippedText(const std::string& time);
+std::string outsideHoursSkippedText(const std::string& time);
+std::string excludedWindowSkippedText(const std::string& time);
+// Why a rule's control is disabled: the desktop does not tell what the rule needs.
+std::string idleUnavailableText();
+std::string lockUnavailableText();
+std::string foregroundUnavailableText();
+std::string windowFrameUnavailableText();
 // Free space below the limit the user set (both in MB): the capture is skipped.
 std::string lowSpaceText(std::uintmax_t freeMB, int limitMB);
 // Today's pictures and the disk's free space, each size already written with its unit.
@@ -65,7 +76,9 @@ std::string dialogOpenAnswer();
 std::string rootMissingText();
 std::string todayMissingText();
 std::string autorunFailedText();
-// The tray's tooltip line about the schedule; `countdown` in seconds.
+// What the countdown shows while the schedule waits for its working hours.
+inline constexpr std::string_view OutsideHoursCountdown = "--";
+// The tray's tooltip line about the schedule; `countdown` in seconds, or OutsideHoursCountdown.
 std::string scheduleTipText(bool running, const std::string& countdown);
 
 // Clearing today's folder.

@@ -88,6 +88,11 @@ QString darkStyleSheet()
         "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid @FaceBorder;"
         "  background: @Field; }"
         "QCheckBox::indicator:checked { image: url(:/check.png); }"
+        // A control the desktop gives nothing for is disabled: it sinks into the page.
+        "QLineEdit:disabled { background: @Page; color: @EditBorder; }"
+        "QCheckBox:disabled { color: @EditBorder; }"
+        "QCheckBox::indicator:disabled { background: @Page; border-color: @EditBorder; }"
+        "QToolButton:disabled { background: @Page; }"
         "QScrollBar:horizontal { background: @Trough; height: 14px; margin: 0; }"
         "QScrollBar::handle:horizontal { background: @FaceTop; min-width: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"

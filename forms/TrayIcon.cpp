@@ -80,7 +80,7 @@ void TrayIcon::refresh()
         m_shownState = state;
     }
     const QString tip = QString::fromStdString(
-        app::trayToolTip(running, schedule.countdownText(), running ? warning : std::string()));
+        app::trayToolTip(running, m_logic.countdownText(), running ? warning : std::string()));
     if (tip != m_icon.toolTip()) {
         m_icon.setToolTip(tip);
     }

@@ -341,9 +341,12 @@ void TfrmMain::buildControls()
                 m_control->setCursor(Qt::PointingHandCursor);
                 widget = m_control;
                 break;
-            case ControlKind::CheckBox:
-                widget = new QCheckBox(qs(def.caption), parent);
+            case ControlKind::CheckBox: {
+                auto* box = new QCheckBox(qs(def.caption), parent);
+                box->setChecked(def.initial == "1");
+                widget = box;
                 break;
+            }
             case ControlKind::Image: {
                 auto* image = new ClickableLabel(parent);
                 // The Linux edition's picture: the autostart entry it writes.
@@ -496,6 +499,13 @@ void TfrmMain::setChecked(ControlId id, bool value)
     if (auto* box = qobject_cast<QCheckBox*>(control(id))) {
         const QSignalBlocker blocker(box);
         box->setChecked(value);
+    }
+}
+
+void TfrmMain::setEnabled(ControlId id, bool enabled)
+{
+    if (QWidget* widget = control(id)) {
+        widget->setEnabled(enabled);
     }
 }
 

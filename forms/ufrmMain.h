@@ -57,6 +57,8 @@ public:
     bool checked(app::ControlId id) const override;
     void setChecked(app::ControlId id, bool checked) override;
     void setHint(app::ControlId id, const std::string& hint) override;
+    using QWidget::setEnabled;
+    void setEnabled(app::ControlId id, bool enabled) override;
     void setCountdown(const std::string& text) override;
     void setControlImage(int index) override;
     void setMessage(const std::string& text) override;

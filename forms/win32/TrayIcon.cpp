@@ -118,9 +118,8 @@ HICON warningIcon(HICON base)
 std::wstring toolTip(const app::MainLogic& logic)
 {
     const bool running = logic.schedule().running();
-    return platform::toWide(app::trayToolTip(running,
-                                             logic.schedule().countdownText(),
-                                             running ? logic.lowSpaceWarning() : std::string()));
+    return platform::toWide(app::trayToolTip(
+        running, logic.countdownText(), running ? logic.lowSpaceWarning() : std::string()));
 }
 
 NOTIFYICONDATAW iconData(HWND window)

@@ -914,6 +914,12 @@ void TfrmMain::setChecked(ControlId id, bool value)
     }
 }
 
+void TfrmMain::setEnabled(ControlId id, bool enabled)
+{
+    if (HWND window = control(id))
+        EnableWindow(window, enabled ? TRUE : FALSE);
+}
+
 void TfrmMain::setHint(ControlId id, const std::string& hint)
 {
     HWND window = control(id);

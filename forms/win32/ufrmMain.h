@@ -49,6 +49,7 @@ public:
     bool checked(app::ControlId id) const override;
     void setChecked(app::ControlId id, bool checked) override;
     void setHint(app::ControlId id, const std::string& hint) override;
+    void setEnabled(app::ControlId id, bool enabled) override;
     void setCountdown(const std::string& text) override;
     void setControlImage(int index) override;
     void setMessage(const std::string& text) override;

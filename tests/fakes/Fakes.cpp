@@ -54,6 +54,9 @@ platform::GrabbedFrame FakeGrabber::grab()
         throw engine::Error("无法读取屏幕 #" + std::to_string(grabs));
     }
     pixels.assign(static_cast<std::size_t>(width * height * 4), shade);
+    if (paint) {
+        paint(pixels);
+    }
     return { { pixels.data(), width, height, static_cast<std::size_t>(width) * 4 }, primaryRect() };
 }
 
@@ -183,6 +186,9 @@ app::MainServices Rig::services(platform::ScreenGrabber& screen,
              settings,
              systemColors,
              useDispatcher ? *useDispatcher : dispatcher,
+             idle,
+             lock,
+             foreground,
              engine::FormatSettings{},
              folder / "bin" / "dravin",
              engine::utf8Text(folder / "Pictures") + separator,

@@ -2,6 +2,7 @@
 
 #include "app/MainLogic.h"
 #include "app/MainView.h"
+#include "platform/ActivitySources.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopOpener.h"
 #include "platform/GlobalHotkeys.h"
@@ -13,9 +14,13 @@
 #include "platform/UiDispatcher.h"
 #include "support/IniHelper.h"
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,14 @@ public:
     bool checked(app::ControlId id) const override { return checks.at(id); }
     void setChecked(app::ControlId id, bool value) override { checks[id] = value; }
     void setHint(app::ControlId id, const std::string& hint) override { hints[id] = hint; }
+    void setEnabled(app::ControlId id, bool enabled) override
+    {
+        if (enabled) {
+            disabled.erase(id);
+        } else {
+            disabled.insert(id);
+        }
+    }
     void setCountdown(const std::string& value) override { countdown = value; }
     void setControlImage(int index) override { controlImage = index; }
     void setMessage(const std::string& value) override
@@ -90,6 +103,7 @@ public:
     std::map<app::ControlId, std::vector<std::string>> items;
     std::map<app::ControlId, bool> checks;
     std::map<app::ControlId, std::string> hints;
+    std::set<app::ControlId> disabled;
     std::string countdown;
     int controlImage = 0;
     std::string message;
@@ -121,7 +135,7 @@ public:
 class FakeGrabber : public platform::ScreenGrabber
 {
 public:
-    platform::ScreenRect primaryRect() override { return { 0, 0, width, height }; }
+    platform::ScreenRect primaryRect() override { return { left, top, width, height }; }
     platform::GrabbedFrame grab() override;
     bool embedPointer(bool wanted) override
     {
@@ -129,8 +143,12 @@ public:
         return wanted && drawsPointer;
     }
 
+    int left = 0;
+    int top = 0;
     int width = 64;
     int height = 48;
+    // Draws on each grab after the grey.
+    std::function<void(std::vector<std::uint8_t>&)> paint;
     int grabs = 0;
     // Every grab fails, each with a message of its own.
     bool failing = false;
@@ -294,6 +312,48 @@ public:
     engine::DateTime value = 0;
 };
 
+// The desktop's answers about the user and the screen, as the test sets them.
+class FakeIdle : public platform::IdleSource
+{
+public:
+    bool available() const override { return offered; }
+    void watch(std::chrono::milliseconds threshold) override { watched = threshold; }
+    bool idle() override
+    {
+        ++asked;
+        return watched.count() > 0 && away;
+    }
+    bool offered = true;
+    bool away = false;
+    std::chrono::milliseconds watched{ 0 };
+    int asked = 0;
+};
+
+class FakeLock : public platform::LockSource
+{
+public:
+    bool available() const override { return offered; }
+    bool locked() override { return isLocked; }
+    bool offered = true;
+    bool isLocked = false;
+};
+
+class FakeForeground : public platform::ForegroundSource
+{
+public:
+    bool available() const override { return offered; }
+    bool tellsGeometry() const override { return geometry; }
+    std::optional<platform::ForegroundWindow> foreground() override
+    {
+        ++asked;
+        return window;
+    }
+    bool offered = true;
+    bool geometry = true;
+    std::optional<platform::ForegroundWindow> window;
+    int asked = 0;
+};
+
 class FakeTimer : public platform::Timer
 {
 public:
@@ -345,6 +405,9 @@ struct Rig
     FakeTimer intervalTimer;
     FakeTimer timeTimer;
     FakeTimer clearMemoryTimer;
+    FakeIdle idle;
+    FakeLock lock;
+    FakeForeground foreground;
     // What other threads hand back to the window's thread waits here until the test runs it.
     QueueDispatcher dispatcher;
     // The dispatcher the services name: the queue above unless set (benchmarks).

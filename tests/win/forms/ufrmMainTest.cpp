@@ -296,7 +296,7 @@ TEST_F(NativeWindows, NoControlShowsTheSystemsLightColours)
                                        GetSysColor(COLOR_BTNHIGHLIGHT),
                                        GetSysColor(COLOR_WINDOW),
                                        GetSysColor(COLOR_HIGHLIGHT) };
-    const int pages = 5;
+    const int pages = 6;
     for (int page = 0; page < pages; ++page) {
         form.showPage(page);
         pumpMessages(50);
