@@ -67,6 +67,21 @@ std::optional<ScreenRect> windowFrame(HWND window)
     return ScreenRect{ rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top };
 }
 
+// Whether the session is locked now, for the start: the notifications only tell changes. While
+// it is locked, the desktop taking input is Winlogon's, which a user's program cannot open.
+bool lockedNow()
+{
+    const HDESK desktop = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
+    if (desktop == nullptr) {
+        return true;
+    }
+    wchar_t name[64] = {};
+    const bool named =
+        GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name, nullptr) != FALSE;
+    CloseDesktop(desktop);
+    return named && _wcsicmp(name, L"Winlogon") == 0;
+}
+
 } // namespace
 
 bool WinIdleSource::idle()
@@ -101,6 +116,7 @@ WinLockSource::WinLockSource()
     }
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_registered = WTSRegisterSessionNotification(m_window, NOTIFY_FOR_THIS_SESSION) != FALSE;
+    m_locked = m_registered && lockedNow();
 }
 
 WinLockSource::~WinLockSource()
