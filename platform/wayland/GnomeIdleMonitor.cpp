@@ -5,6 +5,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -55,6 +57,12 @@ void GnomeIdleMonitor::call(const QString& method, const QVariantList& arguments
                 }
                 if (generation == m_generation && *answer == pendingWatch) {
                     *answer = reply.value();
+                    // A watch that fires at once may be heard of before its id.
+                    const auto early = std::find(m_firedEarly.begin(), m_firedEarly.end(), *answer);
+                    if (early != m_firedEarly.end()) {
+                        m_firedEarly.erase(early);
+                        onWatchFired(*answer);
+                    }
                 } else {
                     // Dropped before it was made.
                     call(QStringLiteral("RemoveWatch"), { reply.value() }, nullptr);
@@ -75,6 +83,7 @@ void GnomeIdleMonitor::watch(std::chrono::milliseconds threshold)
     forget(m_idleWatch);
     forget(m_activeWatch);
     m_idle = false;
+    m_firedEarly.clear();
     ++m_generation;
     if (threshold.count() <= 0) {
         return;
@@ -88,6 +97,12 @@ void GnomeIdleMonitor::watch(std::chrono::milliseconds threshold)
 void GnomeIdleMonitor::onWatchFired(uint id)
 {
     if (id == 0) {
+        return;
+    }
+    if (id != m_idleWatch && id != m_activeWatch) {
+        if (m_idleWatch == pendingWatch || m_activeWatch == pendingWatch) {
+            m_firedEarly.push_back(id);
+        }
         return;
     }
     if (id == m_idleWatch) {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +44,9 @@ private:
     uint m_idleWatch = 0;
     uint m_activeWatch = 0;
     bool m_idle = false;
+    // Watches that fired while their id was not known yet (the signal may overtake the answer
+    // that gives the id).
+    std::vector<uint> m_firedEarly;
 };
 
 } // namespace platform
