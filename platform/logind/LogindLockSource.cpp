@@ -59,13 +59,18 @@ void LogindLockSource::askLockedHint()
                                        QStringLiteral("Get"));
     call << sessionInterface << lockedHint;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (!reply.isError()) {
-            m_locked = reply.value().variant().toBool();
-        }
-    });
+    // A change signalled meanwhile is newer than this answer, which may still be handled
+    // after it.
+    connect(watcher,
+            &QDBusPendingCallWatcher::finished,
+            this,
+            [this, changes = m_changes](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *w;
+                if (!reply.isError() && changes == m_changes) {
+                    m_locked = reply.value().variant().toBool();
+                }
+            });
 }
 
 void LogindLockSource::onPropertiesChanged(const QString& interface,
@@ -77,6 +82,7 @@ void LogindLockSource::onPropertiesChanged(const QString& interface,
     }
     if (const auto value = changed.constFind(lockedHint); value != changed.constEnd()) {
         m_locked = value->toBool();
+        ++m_changes;
     } else if (invalidated.contains(lockedHint)) {
         askLockedHint();
     }

@@ -38,6 +38,8 @@ private:
     QString m_session;
     bool m_available = false;
     bool m_locked = false;
+    // Counts the values PropertiesChanged brought.
+    unsigned m_changes = 0;
 };
 
 } // namespace platform

@@ -27,8 +27,17 @@ class FakeSession : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
     Q_PROPERTY(bool LockedHint READ lockedHint)
 public:
-    bool lockedHint() const { return m_locked; }
+    bool lockedHint() const
+    {
+        const bool answer = m_locked;
+        if (m_whileAsked) {
+            m_whileAsked();
+        }
+        return answer;
+    }
     bool m_locked = false;
+    // Runs while the property is read, after its value is taken.
+    std::function<void()> m_whileAsked;
 };
 
 class FakeManager : public QObject
@@ -149,6 +158,24 @@ TEST_F(LogindLockSourceTest, FollowsTheSessionsLockedHint)
     EXPECT_TRUE(eventually([&] { return source.locked(); }));
     setLocked(false, false);
     EXPECT_TRUE(eventually([&] { return !source.locked(); }));
+}
+
+// The session locks while its first answer is on the way: the signal may be handled before that
+// older answer, which must not undo it.
+TEST_F(LogindLockSourceTest, AnOlderAnswerDoesNotUndoANewerSignal)
+{
+    startLogind(false);
+    m_session.m_whileAsked = [this] {
+        m_session.m_whileAsked = nullptr;
+        setLocked(true);
+    };
+    LogindLockSource source(connect(QStringLiteral("client")));
+    ASSERT_TRUE(eventually([&] { return source.locked(); }));
+    // Both have arrived by now.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(source.locked());
 }
 
 TEST_F(LogindLockSourceTest, WithoutLogindNothingIsLocked)
