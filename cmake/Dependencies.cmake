@@ -18,7 +18,7 @@ endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_package(X11)
-    foreach(_part X11_FOUND X11_Xext_FOUND X11_Xfixes_FOUND X11_Xrandr_FOUND)
+    foreach(_part X11_FOUND X11_Xext_FOUND X11_Xfixes_FOUND X11_Xrandr_FOUND X11_Xss_FOUND)
         if(NOT ${_part})
             message(FATAL_ERROR "X11 development files are missing (${_part}): ${_dravin_hint}")
         endif()

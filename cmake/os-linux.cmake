@@ -7,7 +7,7 @@ file(GLOB _os_sources CONFIGURE_DEPENDS
 set(_factory ${PROJECT_SOURCE_DIR}/platform/linux/PlatformFactory.cpp)
 list(REMOVE_ITEM _os_sources ${_factory})
 target_sources(dravin_platform PRIVATE ${_os_sources})
-target_link_libraries(dravin_platform PRIVATE X11::X11 X11::Xext X11::Xfixes X11::Xrandr)
+target_link_libraries(dravin_platform PRIVATE X11::X11 X11::Xext X11::Xfixes X11::Xrandr X11::Xss)
 
 # The Wayland back end builds on dravin_platform; the factory, which picks it in a Wayland
 # session, sits above both.
@@ -30,3 +30,19 @@ set_source_files_properties(
     ${PROJECT_SOURCE_DIR}/platform/linux/Paths.cpp ${PROJECT_SOURCE_DIR}/platform/xdg/XdgAutostart.cpp
     PROPERTIES COMPILE_DEFINITIONS
     "DRAVIN_APP_ID=\"${DRAVIN_APP_ID}\";DRAVIN_INSTALL_BINDIR=\"${CMAKE_INSTALL_FULL_BINDIR}\"")
+
+# What logind tells about the session (locked), over the system bus with Qt D-Bus; without Qt
+# only the X screen saver tells it.
+if(TARGET Qt6::DBus)
+    add_library(dravin_platform_logind STATIC
+        ${PROJECT_SOURCE_DIR}/platform/logind/LogindLockSource.cpp
+        ${PROJECT_SOURCE_DIR}/platform/logind/LogindLockSource.h)
+    add_library(dravin::platform_logind ALIAS dravin_platform_logind)
+    set_target_properties(dravin_platform_logind PROPERTIES AUTOMOC ON)
+    target_link_libraries(dravin_platform_logind PUBLIC dravin::platform Qt6::Core Qt6::DBus)
+    dravin_warnings(dravin_platform_logind)
+    target_link_libraries(dravin_platform_factory PRIVATE dravin::platform_logind)
+    target_compile_definitions(dravin_platform_factory PRIVATE DRAVIN_LOGIND=1)
+else()
+    target_compile_definitions(dravin_platform_factory PRIVATE DRAVIN_LOGIND=0)
+endif()

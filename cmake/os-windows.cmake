@@ -9,7 +9,7 @@ target_sources(dravin_platform PRIVATE ${_os_sources})
 target_compile_definitions(dravin_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0601)
 target_link_libraries(dravin_platform PUBLIC gdi32 user32 shell32 advapi32 ole32 comdlg32
-    comctl32 msimg32)
+    comctl32 msimg32 wtsapi32 dwmapi)
 
 # As on Linux, the factory that hands the program its services is a library of its own.
 add_library(dravin_platform_factory STATIC ${_factory})

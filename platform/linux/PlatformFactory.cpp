@@ -1,11 +1,19 @@
 #include "platform/PlatformFactory.h"
 
+// Qt before Xlib, whose macros (Bool, Status) break Qt's headers.
+#if DRAVIN_LOGIND
+#include "platform/logind/LogindLockSource.h"
+
+#include <QCoreApplication>
+#endif
+
 #include "MallocTrimmer.h"
 #include "platform/NullServices.h"
 #if DRAVIN_WAYLAND
 #include "platform/wayland/WaylandServices.h"
 #include "platform/wayland/XdgForeignExport.h"
 #endif
+#include "platform/x11/X11ActivitySources.h"
 #include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11ScreenGrabber.h"
@@ -15,6 +23,21 @@
 #include <string_view>
 
 namespace platform {
+
+namespace {
+
+// What logind says of the session; nothing without Qt's event loop, which its signals need.
+std::unique_ptr<LockSource> sessionLock()
+{
+#if DRAVIN_LOGIND
+    if (QCoreApplication::instance() != nullptr) {
+        return std::make_unique<LogindLockSource>();
+    }
+#endif
+    return nullptr;
+}
+
+} // namespace
 
 PlatformServices createPlatformServices(NativeWindowSource mainWindow)
 {
@@ -34,6 +57,13 @@ PlatformServices createPlatformServices(NativeWindowSource mainWindow)
     const PortalParentSource parent = [mainWindow = std::move(mainWindow)] {
         return mainWindow ? portalParentOf(mainWindow()) : PortalParent{};
     };
+    if (wayland) {
+        // Whichever way the screen is read, the user and the windows are the compositor's.
+        addWaylandActivity(services);
+        if (auto lock = sessionLock()) {
+            services.lock = std::move(lock);
+        }
+    }
     if (wayland && !x11Screen && addWaylandServices(services, parent)) {
         return services;
     }
@@ -57,6 +87,13 @@ PlatformServices createPlatformServices(NativeWindowSource mainWindow)
         return services;
     }
 #endif
+    if (screen) {
+        services.idle = std::make_unique<X11IdleSource>(screen);
+        services.lock = std::make_unique<X11LockSource>(screen, sessionLock());
+        services.foreground = std::make_unique<X11ForegroundSource>(screen);
+    } else if (auto lock = sessionLock()) {
+        services.lock = std::move(lock);
+    }
     // A Wayland session's too, through XWayland, in a build without the Wayland back end.
     if (DisplayPtr keys = openDisplay()) {
         services.hotkeys = std::make_unique<X11GlobalHotkeys>(std::move(keys));

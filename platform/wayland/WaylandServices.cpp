@@ -1,8 +1,10 @@
 #include "WaylandServices.h"
 
+#include "GnomeIdleMonitor.h"
 #include "PortalCapture.h"
 #include "PortalGlobalHotkeys.h"
 #include "ScreencopyScreenGrabber.h"
+#include "WaylandActivity.h"
 #include "WaylandConnection.h"
 #include "engine/Error.h"
 #include "platform/NullServices.h"
@@ -44,6 +46,19 @@ bool addWaylandServices(PlatformServices& services, const PortalParentSource& pa
         services.hotkeys = std::make_unique<NullGlobalHotkeys>();
     }
     return true;
+}
+
+void addWaylandActivity(PlatformServices& services)
+{
+    const std::shared_ptr<WaylandActivity> activity = WaylandActivity::open();
+    if (activity && activity->tellsIdle()) {
+        services.idle = std::make_unique<WaylandIdleSource>(activity);
+    } else if (auto monitor = GnomeIdleMonitor::create(QDBusConnection::sessionBus())) {
+        services.idle = std::move(monitor);
+    }
+    if (activity && activity->tellsWindows()) {
+        services.foreground = std::make_unique<WaylandForegroundSource>(activity);
+    }
 }
 
 std::unique_ptr<ScreenGrabber> makePortalRoute(std::unique_ptr<CursorSource>& cursor,

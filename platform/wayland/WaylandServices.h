@@ -24,6 +24,15 @@ bool isWaylandSession(const char* waylandDisplay, const char* sessionType);
 // leaving them empty, when no compositor answers.
 bool addWaylandServices(PlatformServices& services, const PortalParentSource& parent = {});
 
+// Fills the idle and foreground sources of `services` for a Wayland session:
+//   - idle: ext-idle-notify-v1 where the compositor offers it (KWin 5.27), else KDE's older
+//     idle timeouts (sway 1.7); else GNOME's idle monitor on the session bus; else none.
+//   - foreground: wlroots' foreign-toplevel list (sway): title and app id, no geometry. GNOME
+//     and KDE tell programs nothing of other windows: none.
+// Sources the compositor does not offer keep their Null ones. Needs a QCoreApplication on the
+// calling thread (the idle monitor's signals).
+void addWaylandActivity(PlatformServices& services);
+
 // The portal route: a grabber reading monitor frames of the desktop portal's ScreenCast
 // session, started here, and the CursorSource of the pointer the stream reports. Null when the
 // session bus has no desktop portal. Needs a QCoreApplication on the calling thread.

@@ -3,6 +3,7 @@
 #include "GdiCursorSource.h"
 #include "GdiScreenGrabber.h"
 #include "RegistryAutostart.h"
+#include "WinActivitySources.h"
 #include "WinGlobalHotkeys.h"
 #include "WorkingSetTrimmer.h"
 
@@ -17,6 +18,9 @@ PlatformServices createPlatformServices(NativeWindowSource)
     services.hotkeys = std::make_unique<WinGlobalHotkeys>();
     services.autostart = std::make_unique<RegistryAutostart>();
     services.trimmer = std::make_unique<WorkingSetTrimmer>();
+    services.idle = std::make_unique<WinIdleSource>();
+    services.lock = std::make_unique<WinLockSource>();
+    services.foreground = std::make_unique<WinForegroundSource>();
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Error.h"
 #include "platform/NullServices.h"
 #include "platform/PlatformFactory.h"
+#include "platform/x11/X11ActivitySources.h"
 #include "platform/x11/X11CursorSource.h"
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11ScreenGrabber.h"
@@ -29,6 +30,9 @@ TEST(PlatformFactory, UsesTheDisplayAndFallsBackToNullWithoutOne)
         EXPECT_NE(dynamic_cast<X11CursorSource*>(services.cursor.get()), nullptr);
         EXPECT_NE(dynamic_cast<X11GlobalHotkeys*>(services.hotkeys.get()), nullptr);
         EXPECT_GE(services.hotkeys->eventDescriptor(), 0);
+        EXPECT_NE(dynamic_cast<X11IdleSource*>(services.idle.get()), nullptr);
+        EXPECT_NE(dynamic_cast<X11LockSource*>(services.lock.get()), nullptr);
+        EXPECT_NE(dynamic_cast<X11ForegroundSource*>(services.foreground.get()), nullptr);
         EXPECT_NE(services.autostart, nullptr);
         EXPECT_NE(services.trimmer, nullptr);
     }
@@ -51,6 +55,10 @@ TEST(PlatformFactory, UsesTheDisplayAndFallsBackToNullWithoutOne)
                                      [&answer](GlobalHotkeys::Result result) { answer = result; });
     EXPECT_EQ(answer, GlobalHotkeys::Result::Failed);
     EXPECT_EQ(services.hotkeys->eventDescriptor(), -1);
+    // Nothing tells about the user or the windows either.
+    EXPECT_FALSE(services.idle->available());
+    EXPECT_FALSE(services.lock->available());
+    EXPECT_FALSE(services.foreground->available());
     // Start at log-on and trimming do not need a display.
     EXPECT_NE(services.autostart, nullptr);
     EXPECT_NE(services.trimmer, nullptr);

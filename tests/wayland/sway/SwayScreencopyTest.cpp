@@ -4,6 +4,7 @@
 #include "platform/NullServices.h"
 #include "platform/PlatformFactory.h"
 #include "platform/wayland/ScreencopyScreenGrabber.h"
+#include "platform/wayland/WaylandActivity.h"
 #include "platform/wayland/WaylandConnection.h"
 
 #include "VirtualPointer.h"
@@ -100,6 +101,8 @@ TEST(SwayScreencopy, TheFactoryPicksTheScreenCopy)
     // The compositor draws the pointer; nothing reads it separately.
     EXPECT_NE(dynamic_cast<NullCursorSource*>(services.cursor.get()), nullptr);
     EXPECT_NE(services.hotkeys, nullptr);
+    EXPECT_NE(dynamic_cast<WaylandIdleSource*>(services.idle.get()), nullptr);
+    EXPECT_NE(dynamic_cast<WaylandForegroundSource*>(services.foreground.get()), nullptr);
     EXPECT_NE(services.autostart, nullptr);
     EXPECT_NE(services.trimmer, nullptr);
     const GrabbedFrame grabbed = services.grabber->grab();
