@@ -5,6 +5,7 @@
 #include "engine/DateTimeFormat.h"
 #include "engine/TextValues.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -96,6 +97,9 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
     asked.requested = !scheduled;
     asked.masks = m_rules.maskedAreas();
     asked.windowMasks = std::move(verdict.windowMasks);
+    if (scheduled) {
+        asked.encodeBudget = encodeBudget();
+    }
 
     CapturePipeline::Prepared prepared;
     try {
@@ -171,6 +175,9 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
 void CaptureController::written(const CapturePipeline::Result& result)
 {
     m_box.captureSucceeded();
+    if (!result.skipped) {
+        m_lastOtherWork = result.otherWork;
+    }
     const std::string time = engine::formatDateTime(
         m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
     if (result.skipped) {
@@ -190,6 +197,17 @@ void CaptureController::written(const CapturePipeline::Result& result)
     }
     m_blackReported = result.black;
     m_hooks.written(result.path, result.bytes);
+}
+
+std::chrono::microseconds CaptureController::encodeBudget() const
+{
+    // The next scheduled picture is due an interval from now; a fifth of it is kept for the
+    // grab, the window's own work and the clock's jitter.
+    const auto interval =
+        std::chrono::seconds(std::max(engine::strToInt(m_view.text(ControlId::edtInterval)), 1));
+    const auto budget =
+        std::chrono::duration_cast<std::chrono::microseconds>(interval) * 4 / 5 - m_lastOtherWork;
+    return std::max(budget, std::chrono::microseconds(0));
 }
 
 void CaptureController::finish()

@@ -13,6 +13,7 @@
 
 #include "platform/TextPainter.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,8 @@ public:
 private:
     CaptureRequest request();
     void written(const CapturePipeline::Result& result);
+    // How long a scheduled picture's encode may take before the next one is due.
+    std::chrono::microseconds encodeBudget() const;
 
     MainView& m_view;
     MainServices& m_services;
@@ -87,6 +90,8 @@ private:
     bool m_writerBusyReported = false;
     // A black picture was reported and none but black ones followed.
     bool m_blackReported = false;
+    // What the last written picture took besides its encode.
+    std::chrono::microseconds m_lastOtherWork{ 0 };
 };
 
 } // namespace app

@@ -88,14 +88,22 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
                                               const engine::MarkPoint& mark,
                                               bool black)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
     platform::ensureFolder(request.folder);
     const std::string name = engine::pictureFileName(request.pictureTime, request.extension);
+    const auto encodeStarted = Clock::now();
+    m_encoder.setTimeBudget(request.encodeBudget);
     m_encoder.encode(
         engine::pictureTypeForExtension(request.extension), frame, request.quality, m_encoded);
+    const auto encoded = Clock::now();
     // A taken name (the clock went back, another instance) gets a numbered one instead.
     const std::string path = engine::utf8Text(
         platform::writeNewFile(engine::utf8Path(request.folder + name), m_encoded));
-    return { path, mark, false, m_encoded.size(), black };
+    Result result{ path, mark, false, m_encoded.size(), black };
+    result.otherWork = std::chrono::duration_cast<std::chrono::microseconds>(
+        (encodeStarted - started) + (Clock::now() - encoded));
+    return result;
 }
 
 CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request)

@@ -44,6 +44,8 @@ public:
         std::uintmax_t bytes = 0;
         // The screen came out black (see engine::looksBlack); the picture is written anyway.
         bool black = false;
+        // What the write took besides the encode (the folder, the file, the sync).
+        std::chrono::microseconds otherWork{ 0 };
     };
 
     struct Prepared

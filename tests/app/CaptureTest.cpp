@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using app::ControlId;
 namespace fs = std::filesystem;
@@ -189,6 +190,54 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
     // Exactly 15 s after the first name, though that picture was taken 0.3 s late.
     EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：39.jpg")));
     EXPECT_TRUE(rig.view.errors.empty());
+}
+
+// Whether a JPEG declares restart intervals (a DRI marker before its scan): pictures
+// encoded in bands on several threads do, one-thread ones do not.
+bool encodedInBands(const fs::path& path)
+{
+    const std::string bytes = fileStart(path, 4096);
+    for (std::size_t i = 2; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\xFF')
+            continue;
+        if (bytes[i + 1] == '\xDD')
+            return true;
+        if (bytes[i + 1] == '\xDA')
+            return false;
+    }
+    return false;
+}
+
+// A picture on the schedule has an interval to be encoded in: one thread, which costs the
+// least CPU, does it well within 15 s even for a full-HD screen. One the user asked for with
+// the button is wanted at once: the cores share it.
+TEST_F(CaptureTest, ScheduledPicturesStayOnOneThreadAndTheButtonsUseTheCores)
+{
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one core: every picture is encoded on one thread";
+    }
+    rig.grabber.width = 1920;
+    rig.grabber.height = 1080;
+    std::vector<fs::path> scheduled;
+    for (const char* name : { "14：05：24.jpg", "14：05：39.jpg" }) {
+        for (int tick = 0; tick < 15; ++tick) {
+            rig.clock.advanceMs(1000);
+            rig.intervalTimer.fire();
+            rig.settle(logic);
+        }
+        scheduled.push_back(today() / engine::utf8Path(name));
+    }
+    logic.run([&] { logic.btnCapClick(); });
+    rig.settle(logic);
+
+    ASSERT_TRUE(rig.view.errors.empty()) << rig.view.errors[0];
+    for (const fs::path& picture : scheduled) {
+        ASSERT_TRUE(fs::exists(picture)) << picture;
+        EXPECT_FALSE(encodedInBands(picture)) << picture;
+    }
+    const fs::path asked = today() / engine::utf8Path("14：05：39 (2).jpg");
+    ASSERT_TRUE(fs::exists(asked));
+    EXPECT_TRUE(encodedInBands(asked));
 }
 
 TEST_F(CaptureTest, PictureAfterAnIntervalChangeIsNamedWhenTaken)
