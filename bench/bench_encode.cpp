@@ -34,6 +34,8 @@ extern char** environ;
 namespace {
 
 constexpr int Quality = 90;
+// The intervals at which the program's choice for scheduled pictures is shown.
+constexpr int ScheduledIntervals[] = { 1, 15, 60 };
 
 using bench::Frame;
 using bench::makeScreen;
@@ -56,13 +58,30 @@ void setThroughput(benchmark::State& state, const Frame& frame)
 
 // The program's encoder as configured; one picture before the clock starts, so the figures are
 // the steady state of a running program (threads started, buffers grown).
+// Whether a JPEG was encoded in bands: it declares restart intervals (DRI) before its scan.
+bool inBands(const std::vector<std::uint8_t>& jpeg)
+{
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDD)
+            return true;
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            return false;
+    }
+    return false;
+}
+
+// With a budget, as a scheduled picture is encoded: one thread unless that is too slow.
 void dravinEncoder(benchmark::State& state,
                    Frame& frame,
-                   std::optional<engine::JpegThreading> threading)
+                   std::optional<engine::JpegThreading> threading,
+                   std::optional<std::chrono::microseconds> budget = std::nullopt)
 {
     engine::PictureEncoder encoder(threading.value_or(engine::defaultJpegThreading()));
+    encoder.setTimeBudget(budget);
     std::vector<std::uint8_t> out;
     encoder.encodeJpeg(frame.view(), Quality, out);
+    encoder.encodeJpeg(frame.view(), Quality, out);
+    state.counters["banded"] = inBands(out) ? 1 : 0;
     for (auto _ : state) {
         encoder.encodeJpeg(frame.view(), Quality, out);
         benchmark::DoNotOptimize(out.data());
@@ -154,6 +173,9 @@ public:
                 const auto kib = run.counters.find("KiB");
                 if (kib != run.counters.end())
                     figures.kib = kib->second.value;
+                const auto banded = run.counters.find("banded");
+                if (banded != run.counters.end())
+                    figures.banded = banded->second.value > 0.5;
             } else if (run.aggregate_name == "mean") {
                 figures.mean = run.GetAdjustedRealTime();
             } else if (run.aggregate_name == "stddev") {
@@ -193,6 +215,17 @@ public:
             if (one != nullptr && banded != nullptr && one->kib > 0)
                 std::printf(
                     "  %-28s %8.4f\n", "banded size / one-thread size", banded->kib / one->kib);
+            for (const int interval : ScheduledIntervals) {
+                const std::string name = "Scheduled/" + std::to_string(interval) + "s" + suffix;
+                const auto found = m_figures.find(name);
+                if (found == m_figures.end())
+                    continue;
+                std::printf("  scheduled every %2d s: %-9s %8.2f ms CPU %8.2f ms wall\n",
+                            interval,
+                            found->second.banded ? "banded" : "one thread",
+                            found->second.cpu,
+                            found->second.wall);
+            }
         }
         std::printf("\nWhere bands start to pay (banded / one thread, wall time):\n");
         for (const auto& [width, height] : crossover) {
@@ -215,6 +248,7 @@ private:
     {
         double wall = 0;
         double cpu = 0;
+        bool banded = false;
         double mean = 0;
         double stddev = 0;
         double kib = 0;
@@ -275,6 +309,17 @@ int main(int argc, char** argv)
         encoder("OneThread", oneThread);
         encoder("Banded", allCores);
         encoder("Dravin", std::nullopt);
+        for (const int interval : ScheduledIntervals) {
+            // As the program budgets a scheduled picture: four fifths of the interval.
+            const auto budget = std::chrono::microseconds(interval * 800000LL);
+            configure(benchmark::RegisterBenchmark(
+                          ("Scheduled/" + std::to_string(interval) + "s" + suffix).c_str(),
+                          [w, h, budget](benchmark::State& st) {
+                              dravinEncoder(st, screen(w, h), std::nullopt, budget);
+                          })
+                          ->UseRealTime()
+                          ->MeasureProcessCPUTime());
+        }
         configure(
             benchmark::RegisterBenchmark(("Cjpeg" + suffix).c_str(), [w, h](benchmark::State& s) {
                 cjpegTool(s, screen(w, h));

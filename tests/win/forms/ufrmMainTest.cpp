@@ -447,7 +447,7 @@ TEST_F(NativeWindows, TheBrowsingWindowShowsAPictureJustWritten)
         pumpMessages(20);
     ASSERT_FALSE(windowText(status).empty());
     form.logic().run([&] { form.logic().takePicture(rig.clock.now()); });
-    const std::wstring caption = L"2015-12-21 14\uFF1A05\uFF1A09";
+    const std::wstring caption = L"2015-12-21 14:05:09";
     HWND label = form.browser()->captionLabel();
     const ULONGLONG end = GetTickCount64() + 20000;
     while (windowText(label) != caption && GetTickCount64() < end)
