@@ -10,7 +10,7 @@ packages=(
     libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev libxss-dev
-    xvfb xauth x11-utils xdotool imagemagick
+    xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
     fonts-noto-cjk fonts-dejavu-core
     libwayland-dev wayland-protocols libpipewire-0.3-dev qt6-wayland
     clang-format
