@@ -202,9 +202,10 @@ void CaptureController::written(const CapturePipeline::Result& result)
 std::chrono::microseconds CaptureController::encodeBudget() const
 {
     // The next scheduled picture is due an interval from now; a fifth of it is kept for the
-    // grab, the window's own work and the clock's jitter.
-    const auto interval =
-        std::chrono::seconds(std::max(engine::strToInt(m_view.text(ControlId::edtInterval)), 1));
+    // grab, the window's own work and the clock's jitter. An edit that holds no number (being
+    // typed) is the schedule's to report, after this picture: it counts as the shortest.
+    const auto interval = std::chrono::seconds(
+        std::max(engine::tryStrToInt(m_view.text(ControlId::edtInterval)).value_or(1), 1));
     const auto budget =
         std::chrono::duration_cast<std::chrono::microseconds>(interval) * 4 / 5 - m_lastOtherWork;
     return std::max(budget, std::chrono::microseconds(0));

@@ -240,6 +240,32 @@ TEST_F(CaptureTest, ScheduledPicturesStayOnOneThreadAndTheButtonsUseTheCores)
     EXPECT_TRUE(encodedInBands(asked));
 }
 
+// A scheduled write that failed is tried again at the next tick, whatever the interval edit
+// holds by then: emptied meanwhile, the retry is still taken (the schedule only complains
+// about the edit after its picture).
+TEST_F(CaptureTest, TheRetryOfAFailedWriteIsTakenWithTheIntervalEmptied)
+{
+    const fs::path blocker = dir.path() / "Pictures" / "2015-12-21";
+    fs::create_directories(blocker.parent_path());
+    std::ofstream(blocker) << "not a folder";
+    for (int tick = 0; tick < 15; ++tick) {
+        rig.clock.advanceMs(1000);
+        rig.intervalTimer.fire();
+        if (tick < 14)
+            rig.settle(logic);
+    }
+    logic.applyText(ControlId::edtInterval, "");
+    rig.settle(logic);
+    ASSERT_EQ(rig.view.errors.size(), 1u) << "the failed write is reported";
+    ASSERT_EQ(rig.view.countdown, "1") << "and tried again at the next tick";
+
+    fs::remove(blocker);
+    rig.clock.advanceMs(1000);
+    rig.intervalTimer.fire();
+    rig.settle(logic);
+    EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：25.jpg")));
+}
+
 TEST_F(CaptureTest, PictureAfterAnIntervalChangeIsNamedWhenTaken)
 {
     // Interval 15 from 14:05:09, the first picture at 14:05:24; then the user changes the
