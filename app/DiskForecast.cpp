@@ -1,9 +1,9 @@
 #include "DiskForecast.h"
 
+#include "Texts.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <iterator>
 
 namespace app {
 
@@ -46,20 +46,6 @@ std::string forecastText(const Forecast& forecast, int keepDays)
                     ? std::string("，剩余空间不足 1 天")
                     : "，剩余空间约可用 " + std::to_string(*forecast.daysLeft) + " 天";
     }
-    return text;
-}
-
-std::string sizeText(std::uintmax_t bytes)
-{
-    const char* units[] = { "B", "KB", "MB", "GB", "TB" };
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
     return text;
 }
 

@@ -42,7 +42,4 @@ Forecast forecastDisk(const ForecastInputs& inputs);
 // "按当前设置约 1.2 GB/天，保留 30 天共约 36.0 GB".
 std::string forecastText(const Forecast& forecast, int keepDays);
 
-// 0 B, 12.3 KB, 45.6 MB, 7.8 GB … (binary units, one decimal above bytes).
-std::string sizeText(std::uintmax_t bytes);
-
 } // namespace app

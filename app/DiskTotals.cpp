@@ -1,6 +1,5 @@
 #include "DiskTotals.h"
 
-#include "DiskForecast.h"
 #include "Texts.h"
 
 #include "engine/TextValues.h"

@@ -1,5 +1,8 @@
 #include "Texts.h"
 
+#include <cstdio>
+#include <iterator>
+
 namespace app {
 
 namespace {
@@ -211,6 +214,20 @@ std::string lowSpaceText(std::uintmax_t freeMB, int limitMB)
 {
     return " 磁盘剩余空间不足 (剩余 " + std::to_string(freeMB) + " MB，低于 " +
            std::to_string(limitMB) + " MB)，已跳过截屏";
+}
+
+std::string sizeText(std::uintmax_t bytes)
+{
+    const char* units[] = { "B", "KB", "MB", "GB", "TB" };
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+    return text;
 }
 
 std::string diskTotalsText(std::uintmax_t count,

@@ -46,6 +46,8 @@ std::string foregroundUnavailableText();
 std::string windowFrameUnavailableText();
 // Free space below the limit the user set (both in MB): the capture is skipped.
 std::string lowSpaceText(std::uintmax_t freeMB, int limitMB);
+// 0 B, 12.3 KB, 45.6 MB, 7.8 GB … (binary units, one decimal above bytes).
+std::string sizeText(std::uintmax_t bytes);
 // Today's pictures and the disk's free space, each size already written with its unit.
 std::string diskTotalsText(std::uintmax_t count,
                            const std::string& size,
