@@ -227,6 +227,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (m_closing)
         m_closing();
+    // Off the screen before the close waits for the pictures still being written.
+    hide();
+    for (QWidget* window :
+         { static_cast<QWidget*>(m_browse.data()), static_cast<QWidget*>(m_bigImg.data()) }) {
+        if (window)
+            window->hide();
+    }
     FormClose();
     event->accept();
     QApplication::quit();

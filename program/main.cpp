@@ -147,13 +147,11 @@ int main(int argc, char* argv[])
     frmMain.show();
     // Made after the window and so gone before it: the icon drives the window's logic.
     forms::TrayIcon tray(frmMain.logic());
-    // Quitting waits for the pictures still being written. The program is gone from the
-    // screen at once, and gone for good soon after, even from a share that stopped answering.
+    // Quitting waits for the pictures still being written (the windows leave the screen
+    // first): the icon goes at once, and the program soon after, even from a share that
+    // stopped answering.
     frmMain.setClosing([&tray] {
         tray.icon().hide();
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            window->hide();
-        }
         platform::endProcessWithin(std::chrono::seconds(10));
     });
 

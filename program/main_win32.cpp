@@ -77,8 +77,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         frmMain.show();
         // Made after the window and so gone before it.
         forms::win32::TrayIcon tray(frmMain.logic());
-        // Quitting waits for the pictures still being written: the icon goes at once, and
-        // the program soon after, even from a share that stopped answering.
+        // Quitting waits for the pictures still being written (the windows leave the screen
+        // first): the icon goes at once, and the program soon after, even from a share that
+        // stopped answering.
         frmMain.setClosing([&tray] {
             tray.remove();
             platform::endProcessWithin(std::chrono::seconds(10));

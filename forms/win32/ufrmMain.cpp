@@ -661,6 +661,8 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             ShowWindow(window, SW_HIDE);
             if (HWND browse = browseHandle())
                 ShowWindow(browse, SW_HIDE);
+            if (m_bigImg)
+                ShowWindow(m_bigImg->handle(), SW_HIDE);
             FormClose();
             DestroyWindow(window);
             return 0;
