@@ -497,14 +497,7 @@ LRESULT TfrmBrowse::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case WM_DPICHANGED: {
             m_dpi = HIWORD(wParam);
             makeFonts();
-            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(window,
-                         nullptr,
-                         suggested.left,
-                         suggested.top,
-                         suggested.right - suggested.left,
-                         suggested.bottom - suggested.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+            platform::takeSuggestedRect(window, lParam);
             layout();
             return 0;
         }

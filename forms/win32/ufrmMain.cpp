@@ -643,14 +643,7 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                 colors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
         case WM_DPICHANGED: {
             m_dpi = HIWORD(wParam);
-            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(window,
-                         nullptr,
-                         suggested.left,
-                         suggested.top,
-                         suggested.right - suggested.left,
-                         suggested.bottom - suggested.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+            platform::takeSuggestedRect(window, lParam);
             placeControls();
             return 0;
         }

@@ -50,4 +50,16 @@ int windowDpi(HWND window)
     return dpi > 0 ? dpi : 96;
 }
 
+void takeSuggestedRect(HWND window, LPARAM suggestion)
+{
+    const RECT& suggested = *reinterpret_cast<const RECT*>(suggestion);
+    SetWindowPos(window,
+                 nullptr,
+                 suggested.left,
+                 suggested.top,
+                 suggested.right - suggested.left,
+                 suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace platform

@@ -22,4 +22,8 @@ private:
 // The DPI a window is shown at: its monitor's where the system tells it, else the system's.
 int windowDpi(HWND window);
 
+// Moves and sizes a window to the rectangle WM_DPICHANGED suggests (its lParam), so that it
+// keeps its place and its size in the new scale.
+void takeSuggestedRect(HWND window, LPARAM suggestion);
+
 } // namespace platform
