@@ -8,7 +8,7 @@
 // its input; and the deletion of a full day folder against "rm -rf" on the same folder
 // (DRAVIN_BENCH_DELETE_FILES files of 4 KiB, 86,400 unless set; 0 leaves it out). Needs a display
 // (an Xvfb of any size, e.g. -screen 0 7680x4320x24); a detailed picture (text, gradients, noise)
-// covers the screen.
+// covers the screen (`bench_capture --cover-only` only puts it up and keeps it there).
 #include "BareJpeg.h"
 #include "app/MainLogic.h"
 #include "engine/PictureEncoder.h"
@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -629,6 +630,12 @@ int main(int argc, char** argv)
     cover.show();
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
+    }
+    // The same picture left on the screen for another program's run to capture.
+    if (argc > 1 && std::strcmp(argv[1], "--cover-only") == 0) {
+        std::puts("covering the screen until ended");
+        std::fflush(stdout);
+        return QApplication::exec();
     }
     std::printf("screen %dx%d\n", screen.width(), screen.height());
 
