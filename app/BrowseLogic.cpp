@@ -10,6 +10,7 @@
 #include "engine/Utf8Path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <utility>
 
@@ -20,6 +21,27 @@ namespace {
 
 // Pictures decoded ahead in the direction of travel, at the view's size.
 constexpr int DecodeAhead = 4;
+// The newest moments a search lists, and how many of them get a thumbnail.
+constexpr int FoundLimit = 200;
+constexpr std::size_t FoundThumbnails = 40;
+// Found moments' thumbnails are small: a few MiB hold all of them.
+constexpr std::size_t FoundCacheBytes = std::size_t{ 8 } << 20;
+
+struct SearchAnswer
+{
+    bool indexed = false;
+    std::string problem;
+    std::vector<platform::SearchHit> hits;
+};
+
+std::string trimmedWords(const std::string& typed)
+{
+    const auto first = typed.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return typed.substr(first, typed.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 // The day folders under the root, newest first; a day folder is any real "yyyy-MM-dd" folder.
 std::vector<std::string> listDayNames(const fs::path& root)
@@ -57,6 +79,49 @@ DayListing listNames(const fs::path& folder)
 
 } // namespace
 
+// The index as the search lane keeps it open: reopened only when the root changes.
+struct BrowseLogic::SearchLane
+{
+    fs::path root;
+    bool opened = false;
+    std::unique_ptr<platform::TextIndexStore> store;
+
+    using Open = decltype(BrowseServices::openIndex);
+
+    SearchAnswer search(const Open& open, const fs::path& at, const std::string& words)
+    {
+        if (!opened || at != root) {
+            store.reset();
+            store = open(at);
+            root = at;
+            opened = true;
+        }
+        SearchAnswer answer;
+        if (!store) {
+            return answer;
+        }
+        answer.indexed = true;
+        if (!store->ready()) {
+            answer.problem = store->error();
+            return answer;
+        }
+        // A picture deleted behind the program's back is not offered, and its rows go.
+        std::vector<std::string> missing;
+        for (platform::SearchHit& hit : store->search(words, FoundLimit)) {
+            std::error_code ec;
+            if (fs::is_regular_file(root / engine::utf8Path(hit.picture.relativePath), ec)) {
+                answer.hits.push_back(std::move(hit));
+            } else if (!ec || ec == std::errc::no_such_file_or_directory) {
+                missing.push_back(hit.picture.relativePath);
+            }
+        }
+        if (!missing.empty()) {
+            store->remove(missing);
+        }
+        return answer;
+    }
+};
+
 BrowseLogic::BrowseLogic(BrowseView& view, BrowseServices services)
     : m_view(view)
     , m_services(std::move(services))
@@ -65,11 +130,15 @@ BrowseLogic::BrowseLogic(BrowseView& view, BrowseServices services)
     , m_counter(std::make_unique<BackgroundQueue>())
     , m_loader(m_offThread)
     , m_deleter(m_offThread)
+    , m_searchLane(std::make_shared<SearchLane>())
+    , m_searcher(std::make_unique<BackgroundQueue>())
+    , m_foundLoader(m_offThread, FoundCacheBytes)
 {}
 
 BrowseLogic::~BrowseLogic()
 {
     m_deleter.stop();
+    m_searcher.reset();
     m_lister.reset();
     m_counter.reset();
 }
@@ -86,10 +155,14 @@ void BrowseLogic::closed()
 {
     // The view lets go of what it was given before it goes.
     m_view.showPicture(nullptr, {});
+    m_view.setOutlines({});
     m_view.setThumbnails({});
     m_shown.reset();
     m_thumbs.clear();
     m_loader.clear();
+    m_foundThumbs.clear();
+    showFound();
+    m_foundLoader.clear();
 }
 
 void BrowseLogic::listDays(const std::string& keepDay)
@@ -244,6 +317,7 @@ void BrowseLogic::showEmpty(const std::string& status)
     m_thumbs.clear();
     m_view.setCaption({});
     m_view.showPicture(nullptr, {});
+    refreshOutlines();
     m_view.setThumbnails({});
     m_view.setActions(false, false);
     refreshTimeline();
@@ -432,9 +506,11 @@ void BrowseLogic::requestPictures()
     if (m_loader.unreadable(shown.file)) {
         m_shown.reset();
         m_view.showPicture(nullptr, unreadablePictureText());
+        refreshOutlines();
     } else if (auto cached = m_loader.cached(shown)) {
         m_shown = std::move(cached);
         m_view.showPicture(m_shown.get(), {});
+        refreshOutlines();
     } else {
         // Until it is decoded, the picture before stays on screen.
         requests.push_back(shown);
@@ -476,6 +552,7 @@ void BrowseLogic::pictureDecoded(const PictureLoader::Request& request,
     if (shownOne) {
         m_shown = picture;
         m_view.showPicture(picture.get(), picture ? std::string() : unreadablePictureText());
+        refreshOutlines();
         if (!picture) {
             // A picture that cannot be read may be one of a day folder that went away.
             checkDayStillThere();
@@ -514,6 +591,138 @@ void BrowseLogic::refreshThumbnails()
     }
     m_thumbs = std::move(held);
     m_view.setThumbnails(thumbnails);
+}
+
+// ---- searching the pictures' words ---------------------------------------------------------
+
+void BrowseLogic::search(const std::string& typed)
+{
+    const std::string words = trimmedWords(typed);
+    const unsigned request = ++m_searchRequest;
+    m_found.clear();
+    m_foundThumbs.clear();
+    m_foundShown = -1;
+    m_outlined.clear();
+    m_outlineBoxes.clear();
+    refreshOutlines();
+    showFound();
+    if (words.empty()) {
+        m_view.setSearchStatus({});
+        return;
+    }
+    if (!m_services.openIndex) {
+        m_view.setSearchStatus(searchOffText());
+        return;
+    }
+    m_view.setSearchStatus(searchingText());
+    m_offThread.run(
+        *m_searcher,
+        [lane = m_searchLane, open = m_services.openIndex, root = m_root, words] {
+            return std::make_shared<SearchAnswer>(lane->search(open, root, words));
+        },
+        [this, alive = std::weak_ptr<int>(m_alive), request, words](
+            const std::shared_ptr<SearchAnswer>& answer) {
+            // A newer search wins.
+            if (alive.expired() || request != m_searchRequest) {
+                return;
+            }
+            if (!answer->indexed) {
+                m_view.setSearchStatus(searchOffText());
+                return;
+            }
+            if (!answer->problem.empty()) {
+                m_view.setSearchStatus(answer->problem);
+                return;
+            }
+            m_found = std::move(answer->hits);
+            m_view.setSearchStatus(
+                m_found.empty()
+                    ? nothingFoundText(words)
+                    : foundText(m_found.size(),
+                                m_found.size() >= static_cast<std::size_t>(FoundLimit)));
+            showFound();
+            std::vector<PictureLoader::Request> requests;
+            const PixelBox thumbBox = m_view.thumbnailBox();
+            for (std::size_t i = 0; i < m_found.size() && i < FoundThumbnails; ++i) {
+                requests.push_back(
+                    { m_root / engine::utf8Path(m_found[i].picture.relativePath), thumbBox });
+            }
+            m_foundLoader.load(std::move(requests),
+                               [this](const PictureLoader::Request&,
+                                      const PictureLoader::Picture&) { showFound(); });
+        });
+}
+
+void BrowseLogic::showFound()
+{
+    std::vector<BrowseFound> found;
+    std::vector<PictureLoader::Picture> held;
+    const PixelBox thumbBox = m_view.thumbnailBox();
+    for (const platform::SearchHit& hit : m_found) {
+        BrowseFound moment;
+        const std::string name =
+            engine::utf8Text(engine::utf8Path(hit.picture.relativePath).filename());
+        const auto parsed = engine::parsePictureFileName(name);
+        moment.when =
+            hit.picture.day + " " +
+            engine::pictureTimeText({ hit.picture.secondOfDay, parsed ? parsed->number : 1, name });
+        moment.snippet = hit.snippet;
+        if (auto picture = m_foundLoader.cached(
+                { m_root / engine::utf8Path(hit.picture.relativePath), thumbBox })) {
+            moment.thumbnail = picture.get();
+            held.push_back(std::move(picture));
+        }
+        found.push_back(std::move(moment));
+    }
+    m_foundThumbs = std::move(held);
+    m_view.setFound(found, m_foundShown);
+}
+
+void BrowseLogic::foundChosen(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_found.size()) {
+        return;
+    }
+    const platform::SearchHit& hit = m_found[static_cast<std::size_t>(row)];
+    m_foundShown = row;
+    showFound();
+    const fs::path file = m_root / engine::utf8Path(hit.picture.relativePath);
+    m_outlined = file;
+    m_outlineBoxes = hit.matchBoxes;
+    const std::string name = engine::utf8Text(file.filename());
+    const engine::DayPicture at{ hit.picture.secondOfDay, 1, name };
+    if (hit.picture.day == m_dayName) {
+        const auto& pictures = m_day.pictures();
+        const auto same = std::find_if(
+            pictures.begin(), pictures.end(), [&](const auto& p) { return p.name == name; });
+        if (same != pictures.end()) {
+            showIndex(static_cast<std::size_t>(same - pictures.begin()));
+            return;
+        }
+    }
+    m_dayName = hit.picture.day;
+    m_selectionFrom = m_selectionTo = m_pressSecond = -1;
+    showDays();
+    showDay(m_dayName, at);
+}
+
+void BrowseLogic::refreshOutlines()
+{
+    std::vector<OutlineBox> boxes;
+    if (m_shown && m_current && !m_outlined.empty() && fileAt(*m_current) == m_outlined &&
+        m_shown->sourceWidth > 0 && m_shown->sourceHeight > 0) {
+        // The words' boxes are in the picture's own pixels; it is drawn fitted to the view.
+        const double sx = static_cast<double>(m_shown->width) / m_shown->sourceWidth;
+        const double sy = static_cast<double>(m_shown->height) / m_shown->sourceHeight;
+        for (const platform::RecognizedRect& r : m_outlineBoxes) {
+            const int left = static_cast<int>(std::floor(r.x * sx));
+            const int top = static_cast<int>(std::floor(r.y * sy));
+            const int right = static_cast<int>(std::ceil((r.x + r.width) * sx));
+            const int bottom = static_cast<int>(std::ceil((r.y + r.height) * sy));
+            boxes.push_back({ left, top, std::max(right - left, 1), std::max(bottom - top, 1) });
+        }
+    }
+    m_view.setOutlines(boxes);
 }
 
 // ---- actions -------------------------------------------------------------------------------
@@ -696,7 +905,9 @@ void BrowseLogic::waitForBackground()
 {
     m_lister->waitIdle();
     m_counter->waitIdle();
+    m_searcher->waitIdle();
     m_loader.waitIdle();
+    m_foundLoader.waitIdle();
     m_deleter.wait();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/DateTime.h"
 #include "engine/DayPictures.h"
 #include "platform/DesktopOpener.h"
+#include "platform/TextIndexStore.h"
 #include "platform/UiDispatcher.h"
 
 #include <filesystem>
@@ -30,6 +31,10 @@ struct BrowseServices
     engine::Clock& clock;
     // The root folder the day folders are under, as the main window has it now.
     std::function<std::filesystem::path()> root;
+    // Opens the text index of a root for searching, on a thread of the logic's; null where
+    // that root's pictures were never indexed. Unset: the program keeps no index.
+    std::function<std::unique_ptr<platform::TextIndexStore>(const std::filesystem::path& root)>
+        openIndex = {};
 };
 
 // The browsing window's behaviour: the day folders under the root, one day's pictures by their
@@ -74,6 +79,12 @@ public:
     void deleteSelection();
     void clearSelection();
 
+    // The words typed in the search box: the moments whose pictures show them, newest first.
+    // Empty words clear the list.
+    void search(const std::string& typed);
+    // A found moment was clicked: its day and picture are shown, the words outlined on it.
+    void foundChosen(int row);
+
     // A picture this program has just written (from any thread): today's timeline takes it.
     void pictureWritten(const std::filesystem::path& file);
 
@@ -100,6 +111,8 @@ private:
     void dayGone(const std::string& name);
     void updateSelectionStatus();
     void showDays();
+    void showFound();
+    void refreshOutlines();
     std::filesystem::path dayFolder() const;
     std::filesystem::path fileAt(std::size_t index) const;
     std::string timeAt(int second) const;
@@ -113,6 +126,11 @@ private:
     std::unique_ptr<BackgroundQueue> m_counter;
     PictureLoader m_loader;
     StoppableJob m_deleter;
+    // Searching, on a lane of its own where the newest search wins; the index stays open on it.
+    struct SearchLane;
+    std::shared_ptr<SearchLane> m_searchLane;
+    std::unique_ptr<BackgroundQueue> m_searcher;
+    PictureLoader m_foundLoader;
 
     std::filesystem::path m_root;
     std::vector<BrowseDay> m_days;
@@ -131,6 +149,13 @@ private:
     int m_selectionTo = -1;
     // Said once the day is listed again, instead of its count (what a deletion did).
     std::string m_afterListing;
+    std::vector<platform::SearchHit> m_found;
+    std::vector<PictureLoader::Picture> m_foundThumbs;
+    int m_foundShown = -1;
+    unsigned m_searchRequest = 0;
+    // The picture whose found words are outlined, and where they are in its full size.
+    std::filesystem::path m_outlined;
+    std::vector<platform::RecognizedRect> m_outlineBoxes;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

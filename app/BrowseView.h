@@ -44,6 +44,26 @@ struct PixelBox
     int height = 0;
 };
 
+// One moment the search found, in the list under the search box, newest first.
+struct BrowseFound
+{
+    std::string when;    // "2026-12-14 14:05:09"
+    std::string snippet; // the line the words were read in
+    // Null while it is being decoded, or when it cannot be read.
+    const engine::DecodedPicture* thumbnail = nullptr;
+};
+
+// Where found words are on the shown picture, in the pixels it is drawn with.
+struct OutlineBox
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const OutlineBox&) const = default;
+};
+
 // What the browsing logic needs from the browsing window; each edition draws, the logic decides.
 // Pictures arrive decoded and fitted to the box the view reported; the view draws them centred
 // and unscaled.
@@ -68,6 +88,13 @@ public:
     // Whether the actions on the shown picture (open, show in folder, copy) and on the
     // selection (delete) can be used now.
     virtual void setActions(bool picture, bool selection) = 0;
+
+    // The moments the last search found, and the row of the one shown (-1: none).
+    virtual void setFound(const std::vector<BrowseFound>& found, int selected) = 0;
+    // Under the search box: what the search found, or why it cannot search.
+    virtual void setSearchStatus(const std::string& text) = 0;
+    // Boxes drawn around the found words on the shown picture; empty: none.
+    virtual void setOutlines(const std::vector<OutlineBox>& boxes) = 0;
 
     // The room for the picture and for one thumbnail, in device pixels.
     virtual PixelBox pictureBox() const = 0;

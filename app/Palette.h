@@ -42,6 +42,10 @@ inline constexpr engine::Color FacePressed = rgb(0x3a, 0x14, 0x1c);
 inline constexpr engine::Color FaceText = rgb(0xea, 0xda, 0xda);
 inline constexpr engine::Color ArrowPressed = rgb(0x2a, 0x0f, 0x15);
 
+// The boxes around words a search found, on the browsed picture: bright against both light and
+// dark screens.
+inline constexpr engine::Color FoundOutline = rgb(0xff, 0xa0, 0x00);
+
 // Scroll bars' troughs and the status bar.
 inline constexpr engine::Color Trough = rgb(0x1f, 0x14, 0x17);
 

@@ -443,4 +443,24 @@ std::string deletedRangeText(std::size_t removed, std::size_t failed, bool other
     return text;
 }
 
+std::string searchOffText()
+{
+    return "还没有文字索引：请在“更多选项”中开启“为截图建立文字索引”";
+}
+
+std::string searchingText()
+{
+    return "正在搜索…";
+}
+
+std::string nothingFoundText(const std::string& words)
+{
+    return "没有找到“" + words + "”";
+}
+
+std::string foundText(std::size_t count, bool limited)
+{
+    return (limited ? "最新的 " : "找到 ") + std::to_string(count) + " 个时刻";
+}
+
 } // namespace app

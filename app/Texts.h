@@ -110,5 +110,11 @@ std::string deleteRangeQuestion(const std::string& day,
                                 std::size_t count);
 std::string deletingRangeText();
 std::string deletedRangeText(std::size_t removed, std::size_t failed, bool othersKept);
+// Searching the pictures' words.
+std::string searchOffText();
+std::string searchingText();
+std::string nothingFoundText(const std::string& words);
+// `limited`: more were found than are listed (the newest are).
+std::string foundText(std::size_t count, bool limited);
 
 } // namespace app

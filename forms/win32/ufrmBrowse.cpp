@@ -34,6 +34,8 @@ enum : int
 {
     IdDays = 100,
     IdTime,
+    IdSearch,
+    IdFound,
     IdFirstAction = 110,
 };
 
@@ -49,6 +51,9 @@ constexpr int StatusHeight = 20;
 constexpr int TimeEditWidth = 120;
 constexpr int TimeLabelWidth = 66;
 constexpr int DayRowHeight = 20;
+constexpr int FoundRowHeight = 44;
+constexpr int FoundThumbWidth = 64;
+constexpr int SearchStatusHeight = 30;
 constexpr int LabelHeight = 14;
 constexpr int StartWidth = 1100;
 constexpr int StartHeight = 720;
@@ -195,8 +200,18 @@ TfrmBrowse::TfrmBrowse(HWND owner, app::BrowseServices services)
     m_timeline = make(0, PartClass, WS_TABSTOP, 0);
     m_thumbs = make(0, PartClass, 0, 0);
     m_status = make(0, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0);
-    m_search = make(0, PartClass, 0, 0);
-    SetWindowTextW(m_search, L"搜索");
+    m_searchEdit = make(WS_EX_CLIENTEDGE, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, IdSearch);
+    SendMessageW(
+        m_searchEdit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"搜索截图中的文字"));
+    SetWindowSubclass(
+        m_searchEdit, &TfrmBrowse::timeEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    skin::apply(m_searchEdit, skin::Part::Edit);
+    m_searchStatus = make(0, L"STATIC", SS_LEFT | SS_NOPREFIX, 0);
+    m_found = make(0,
+                   L"LISTBOX",
+                   WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                       LBS_NOINTEGRALHEIGHT,
+                   IdFound);
 
     m_tips = skin::createTips(m_window);
     const auto tip = [&](HWND control, const wchar_t* hint) {
@@ -212,6 +227,7 @@ TfrmBrowse::TfrmBrowse(HWND owner, app::BrowseServices services)
     for (std::size_t i = 0; i < std::size(Actions); ++i)
         tip(m_buttons[i], Actions[i].hint);
     tip(m_timeEdit, L"输入时间（14:05 或 1405）按回车，跳到最近的截图");
+    tip(m_searchEdit, L"输入屏幕上出现过的文字后按回车（中文不需要空格）");
     tip(m_timeline, L"点击或拖动跳到那一刻；按住 Shift 拖动选择时段");
     SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, px(400));
 
@@ -286,15 +302,16 @@ void TfrmBrowse::layout()
     const int statusTop = height - margin - px(StatusHeight);
     place(m_status, margin, statusTop, width - 2 * margin, px(StatusHeight));
 
-    // Left: the days above, the room for searching under them.
+    // Left: the days above; the search box, what it found and the moments under them.
     const int columnHeight = statusTop - gap - margin;
-    const int daysHeight = columnHeight * 11 / 20;
+    const int daysHeight = columnHeight * 2 / 5;
     place(m_days, margin, margin, px(LeftColumn), daysHeight);
-    place(m_search,
-          margin,
-          margin + daysHeight + gap,
-          px(LeftColumn),
-          columnHeight - daysHeight - gap);
+    int y = margin + daysHeight + gap;
+    place(m_searchEdit, margin, y, px(LeftColumn), px(RowHeight));
+    y += px(RowHeight) + gap / 2;
+    place(m_searchStatus, margin, y, px(LeftColumn), px(SearchStatusHeight));
+    y += px(SearchStatusHeight);
+    place(m_found, margin, y, px(LeftColumn), statusTop - gap - y);
 
     // Right: the time and the actions, the caption, the picture, the timeline, the strip.
     const int left = margin + px(LeftColumn) + margin;
@@ -317,12 +334,14 @@ void TfrmBrowse::layout()
     place(m_timeline, left, timelineTop, right - left, px(TimelineHeight));
     place(m_thumbs, left, stripTop, right - left, px(StripHeight));
 
-    for (HWND control : { m_timeLabel, m_timeEdit, m_days, m_status })
+    for (HWND control : { m_timeLabel, m_timeEdit, m_days, m_status, m_searchEdit, m_found })
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     for (HWND button : m_buttons)
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     SendMessageW(m_caption, WM_SETFONT, reinterpret_cast<WPARAM>(m_captionFont.get()), FALSE);
+    SendMessageW(m_searchStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_smallFont.get()), FALSE);
     SendMessageW(m_days, LB_SETITEMHEIGHT, 0, px(DayRowHeight));
+    SendMessageW(m_found, LB_SETITEMHEIGHT, 0, px(FoundRowHeight));
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
@@ -364,6 +383,10 @@ LRESULT CALLBACK TfrmBrowse::timeEditProc(HWND window,
                 std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
                 GetWindowTextW(window, typed.data(), length + 1);
                 typed.resize(static_cast<std::size_t>(length));
+                if (window == self->m_searchEdit) {
+                    self->m_logic->search(toUtf8(typed));
+                    return 0;
+                }
                 // Landed: the arrows step on from the moment found.
                 if (self->m_logic->jumpTo(toUtf8(typed)))
                     SetFocus(self->m_picture);
@@ -416,6 +439,16 @@ void TfrmBrowse::command(int id, int code)
 {
     if (!m_logic)
         return;
+    if (id == IdFound && code == LBN_SELCHANGE) {
+        m_logic->foundChosen(static_cast<int>(SendMessageW(m_found, LB_GETCURSEL, 0, 0)));
+        return;
+    }
+    // Emptied (all selected and deleted): the found moments go too.
+    if (id == IdSearch && code == EN_CHANGE) {
+        if (GetWindowTextLengthW(m_searchEdit) == 0)
+            m_logic->search({});
+        return;
+    }
     if (id == IdDays && code == LBN_SELCHANGE) {
         m_logic->dayChosen(static_cast<int>(SendMessageW(m_days, LB_GETCURSEL, 0, 0)));
         return;
@@ -464,13 +497,16 @@ LRESULT TfrmBrowse::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_MEASUREITEM: {
             auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            item.itemHeight = static_cast<UINT>(px(DayRowHeight));
+            item.itemHeight =
+                static_cast<UINT>(px(item.CtlID == IdFound ? FoundRowHeight : DayRowHeight));
             return TRUE;
         }
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (item.hwndItem == m_days)
                 drawDay(item);
+            else if (item.hwndItem == m_found)
+                drawFound(item);
             return TRUE;
         }
         case WM_CTLCOLORSTATIC:
@@ -554,8 +590,7 @@ LRESULT TfrmBrowse::handlePart(HWND window, UINT message, WPARAM wParam, LPARAM 
                 return 0;
             break;
         case WM_LBUTTONDOWN:
-            if (window != m_search)
-                SetFocus(window == m_thumbs ? m_picture : window);
+            SetFocus(window == m_thumbs ? m_picture : window);
             if (window == m_timeline) {
                 timelineMouse(message, wParam, lParam);
             } else if (window == m_thumbs && m_logic) {
@@ -623,8 +658,10 @@ void TfrmBrowse::timelineMouse(UINT message, WPARAM wParam, LPARAM lParam)
 
 HBRUSH TfrmBrowse::colors(HWND control, HDC dc)
 {
-    if (control == m_timeEdit || control == m_days) {
-        SetTextColor(dc, control == m_days ? palette::ListText : palette::EditText);
+    if (control == m_timeEdit || control == m_days || control == m_searchEdit ||
+        control == m_found) {
+        SetTextColor(
+            dc, control == m_days || control == m_found ? palette::ListText : palette::EditText);
         SetBkColor(dc, palette::Field);
         return static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     }
@@ -655,6 +692,60 @@ void TfrmBrowse::drawDay(const DRAWITEMSTRUCT& item)
          DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
+void TfrmBrowse::drawFound(const DRAWITEMSTRUCT& item)
+{
+    const bool chosen = (item.itemState & ODS_SELECTED) != 0;
+    fill(item.hDC, item.rcItem, chosen ? palette::ListSelection : palette::Field);
+    if (item.itemID >= m_foundRows.size())
+        return;
+    const app::BrowseFound& moment = m_foundRows[item.itemID];
+    RECT thumb{ item.rcItem.left + px(3),
+                item.rcItem.top + px(4),
+                item.rcItem.left + px(3) + px(FoundThumbWidth),
+                item.rcItem.bottom - px(4) };
+    if (moment.thumbnail && !moment.thumbnail->empty()) {
+        // Fitted into the room, aspect kept.
+        const engine::DecodedPicture& picture = *moment.thumbnail;
+        const int roomWidth = thumb.right - thumb.left;
+        const int roomHeight = thumb.bottom - thumb.top;
+        int width = roomWidth;
+        int height = picture.height * roomWidth / std::max(picture.width, 1);
+        if (height > roomHeight) {
+            height = roomHeight;
+            width = picture.width * roomHeight / std::max(picture.height, 1);
+        }
+        const BITMAPINFO info = describe(picture);
+        SetStretchBltMode(item.hDC, HALFTONE);
+        StretchDIBits(item.hDC,
+                      thumb.left + (roomWidth - width) / 2,
+                      thumb.top + (roomHeight - height) / 2,
+                      width,
+                      height,
+                      0,
+                      0,
+                      picture.width,
+                      picture.height,
+                      picture.pixels.data(),
+                      &info,
+                      DIB_RGB_COLORS,
+                      SRCCOPY);
+    }
+    const int textLeft = thumb.right + px(6);
+    const int middle = (item.rcItem.top + item.rcItem.bottom) / 2;
+    text(item.hDC,
+         toWide(moment.when),
+         { textLeft, item.rcItem.top + px(2), item.rcItem.right - px(2), middle },
+         chosen ? palette::FaceText : palette::ListText,
+         m_smallFont.get(),
+         DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
+    text(item.hDC,
+         toWide(moment.snippet),
+         { textLeft, middle, item.rcItem.right - px(2), item.rcItem.bottom - px(2) },
+         chosen ? palette::FaceText : palette::EditText,
+         m_font.get(),
+         DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
+}
+
 // ---- painting ------------------------------------------------------------------------------
 
 void TfrmBrowse::paintPicture(HDC dc, const RECT& client)
@@ -663,15 +754,20 @@ void TfrmBrowse::paintPicture(HDC dc, const RECT& client)
     if (m_shown) {
         const MemoryDcPtr source(CreateCompatibleDC(dc));
         const Selection selected(source.get(), m_shown.get());
-        BitBlt(dc,
-               (client.right - m_shownWidth) / 2,
-               (client.bottom - m_shownHeight) / 2,
-               m_shownWidth,
-               m_shownHeight,
-               source.get(),
-               0,
-               0,
-               SRCCOPY);
+        const int left = (client.right - m_shownWidth) / 2;
+        const int top = (client.bottom - m_shownHeight) / 2;
+        BitBlt(dc, left, top, m_shownWidth, m_shownHeight, source.get(), 0, 0, SRCCOPY);
+        // Found words, a pen's width outside their boxes so the letters stay readable.
+        const int pen = px(2);
+        for (const app::OutlineBox& box : m_outlines) {
+            frame(dc,
+                  { left + box.x - pen,
+                    top + box.y - pen,
+                    left + box.x + box.width + pen,
+                    top + box.y + box.height + pen },
+                  palette::FoundOutline,
+                  pen);
+        }
     } else if (!m_problem.empty()) {
         RECT box = client;
         InflateRect(&box, -client.right / 8, -client.bottom / 8);
@@ -858,6 +954,39 @@ void TfrmBrowse::setThumbnails(const std::vector<app::BrowseThumbnail>& thumbnai
 void TfrmBrowse::setStatus(const std::string& value)
 {
     SetWindowTextW(m_status, toWide(value).c_str());
+}
+
+void TfrmBrowse::setFound(const std::vector<app::BrowseFound>& found, int selected)
+{
+    const auto top = SendMessageW(m_found, LB_GETTOPINDEX, 0, 0);
+    const bool same = m_foundRows.size() == found.size();
+    m_foundRows = found;
+    SendMessageW(m_found, WM_SETREDRAW, FALSE, 0);
+    if (!same) {
+        SendMessageW(m_found, LB_RESETCONTENT, 0, 0);
+        for (const app::BrowseFound& moment : found) {
+            const std::wstring row = toWide(moment.when);
+            SendMessageW(m_found, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+        }
+    }
+    SendMessageW(m_found, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    if (same)
+        SendMessageW(m_found, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    SendMessageW(m_found, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(m_found, nullptr, TRUE);
+}
+
+void TfrmBrowse::setSearchStatus(const std::string& value)
+{
+    SetWindowTextW(m_searchStatus, toWide(value).c_str());
+}
+
+void TfrmBrowse::setOutlines(const std::vector<app::OutlineBox>& boxes)
+{
+    if (boxes != m_outlines) {
+        m_outlines = boxes;
+        InvalidateRect(m_picture, nullptr, FALSE);
+    }
 }
 
 void TfrmBrowse::setActions(bool picture, bool selection)

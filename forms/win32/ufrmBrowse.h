@@ -37,8 +37,10 @@ public:
     HWND thumbnailStrip() const { return m_thumbs; }
     HWND timeEdit() const { return m_timeEdit; }
     HWND statusLabel() const { return m_status; }
-    // Empty for now: where a search box and its results will go.
-    HWND searchArea() const { return m_search; }
+    HWND searchEdit() const { return m_searchEdit; }
+    HWND searchStatusLabel() const { return m_searchStatus; }
+    HWND foundList() const { return m_found; }
+    const std::vector<app::OutlineBox>& outlines() const { return m_outlines; }
     enum class Action
     {
         Open,
@@ -61,6 +63,9 @@ public:
     bool confirm(const std::string& text) override;
     void showError(const std::string& text) override;
     void copyToClipboard(const engine::DecodedPicture& picture) override;
+    void setFound(const std::vector<app::BrowseFound>& found, int selected) override;
+    void setSearchStatus(const std::string& text) override;
+    void setOutlines(const std::vector<app::OutlineBox>& boxes) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,6 +78,7 @@ private:
     void command(int id, int code);
     HBRUSH colors(HWND control, HDC dc);
     void drawDay(const DRAWITEMSTRUCT& item);
+    void drawFound(const DRAWITEMSTRUCT& item);
 
     void makeFonts();
     void layout();
@@ -93,7 +99,9 @@ private:
     HWND m_timeLabel = nullptr;
     HWND m_timeEdit = nullptr;
     HWND m_status = nullptr;
-    HWND m_search = nullptr;
+    HWND m_searchEdit = nullptr;
+    HWND m_searchStatus = nullptr;
+    HWND m_found = nullptr;
     HWND m_tips = nullptr;
     std::vector<HWND> m_buttons;
     std::unique_ptr<app::BrowseLogic> m_logic;
@@ -112,6 +120,9 @@ private:
     std::wstring m_problem;
     app::BrowseTimeline m_line;
     std::vector<app::BrowseThumbnail> m_thumbnails;
+    // What the found list draws; its thumbnails stay the logic's until the next setFound.
+    std::vector<app::BrowseFound> m_foundRows;
+    std::vector<app::OutlineBox> m_outlines;
     bool m_dragging = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/BrowseLogic.h"
 
+#include "fakes/CannedTextIndex.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 
@@ -100,6 +101,13 @@ public:
     {
         copiedWidth = picture.width;
     }
+    void setFound(const std::vector<app::BrowseFound>& list, int row) override
+    {
+        found = list;
+        foundSelected = row;
+    }
+    void setSearchStatus(const std::string& text) override { searchStatus = text; }
+    void setOutlines(const std::vector<app::OutlineBox>& boxes) override { outlines = boxes; }
 
     std::vector<app::BrowseDay> days;
     int selected = -2;
@@ -118,7 +126,23 @@ public:
     std::vector<std::string> questions;
     std::vector<std::string> errors;
     int copiedWidth = 0;
+    std::vector<app::BrowseFound> found;
+    int foundSelected = -2;
+    std::string searchStatus;
+    std::vector<app::OutlineBox> outlines;
 };
+
+platform::SearchHit hit(const std::string& day,
+                        const std::string& name,
+                        int second,
+                        std::vector<platform::RecognizedRect> boxes = {})
+{
+    platform::SearchHit h;
+    h.picture = { day + "/" + name, day, second, 0 };
+    h.snippet = "发票 INV-004711 已付";
+    h.matchBoxes = std::move(boxes);
+    return h;
+}
 
 class BrowseTest : public ::testing::Test
 {
@@ -389,6 +413,125 @@ TEST(BrowseEmptyTest, AnEmptyOrMissingRootSaysSo)
         logic.deleteSelection();
         EXPECT_TRUE(view.questions.empty());
     }
+}
+
+class BrowseSearchTest : public BrowseTest
+{
+protected:
+    std::shared_ptr<fakes::CannedTextIndex::Shared> index =
+        std::make_shared<fakes::CannedTextIndex::Shared>();
+    app::BrowseLogic searching{
+        view,
+        app::BrowseServices{ dispatcher,
+                             opener,
+                             clock,
+                             [this] { return root.path(); },
+                             [this](const fs::path&) -> std::unique_ptr<platform::TextIndexStore> {
+                                 ++index->opened;
+                                 return std::make_unique<fakes::CannedTextIndex>(index);
+                             } }
+    };
+
+    void settleSearch()
+    {
+        do {
+            searching.waitForBackground();
+        } while (dispatcher.runPending() > 0);
+    }
+};
+
+TEST_F(BrowseSearchTest, FoundMomentsAreListedAndAClickShowsThePictureWithTheWordsOutlined)
+{
+    // Newest first, as the index answers; one picture was deleted behind the program's back.
+    index->hits = { hit("2026-12-14", pictureName(10, 0, 4, 2), 36004, { { 32, 9, 16, 9 } }),
+                    hit("2026-12-14", pictureName(9, 59, 0), 35940),
+                    hit("2026-12-13", pictureName(9, 0, 1), 32401, { { 0, 0, 64, 36 } }) };
+    searching.open();
+    settleSearch();
+
+    searching.search("  发票 4711 ");
+    EXPECT_EQ(view.searchStatus, "正在搜索…");
+    settleSearch();
+    EXPECT_EQ(index->searched, std::vector<std::string>{ "发票 4711" });
+    ASSERT_EQ(view.found.size(), 2u);
+    EXPECT_EQ(view.found[0].when, "2026-12-14 " + shownTime(10, 0, 4, 2));
+    EXPECT_EQ(view.found[0].snippet, "发票 INV-004711 已付");
+    EXPECT_NE(view.found[0].thumbnail, nullptr);
+    EXPECT_EQ(view.found[1].when, "2026-12-13 " + shownTime(9, 0, 1));
+    EXPECT_EQ(index->removed, std::vector<std::string>{ "2026-12-14/" + pictureName(9, 59, 0) });
+    EXPECT_EQ(view.searchStatus, "找到 2 个时刻");
+
+    // On another day: the day is listed and the picture shown, the box scaled as the picture
+    // is drawn (64 × 36 fitted to 32 × 18).
+    searching.foundChosen(1);
+    settleSearch();
+    EXPECT_EQ(view.selected, 1);
+    EXPECT_EQ(view.caption, "2026-12-13 " + shownTime(9, 0, 1));
+    EXPECT_EQ(view.foundSelected, 1);
+    EXPECT_EQ(view.outlines, (std::vector<app::OutlineBox>{ { 0, 0, 32, 18 } }));
+
+    // Back on today's numbered picture; stepping away drops the outline, stepping back shows it.
+    searching.foundChosen(0);
+    settleSearch();
+    EXPECT_EQ(view.caption, "2026-12-14 " + shownTime(10, 0, 4, 2));
+    EXPECT_EQ(view.outlines, (std::vector<app::OutlineBox>{ { 16, 4, 8, 5 } }));
+    searching.step(1);
+    settleSearch();
+    EXPECT_TRUE(view.outlines.empty());
+    searching.step(-1);
+    settleSearch();
+    EXPECT_EQ(view.outlines.size(), 1u);
+
+    // Cleared words clear the list and the outline; the index stayed open all along.
+    searching.search(" ");
+    EXPECT_TRUE(view.found.empty());
+    EXPECT_TRUE(view.outlines.empty());
+    EXPECT_EQ(view.searchStatus, "");
+    EXPECT_EQ(index->opened, 1);
+}
+
+TEST_F(BrowseSearchTest, TheNewestSearchWinsAndNothingFoundOrNoIndexIsSaid)
+{
+    searching.open();
+    settleSearch();
+    index->hits = { hit("2026-12-14", pictureName(15, 30, 0), 55800) };
+    searching.search("旧的");
+    searching.search("invoi");
+    settleSearch();
+    EXPECT_EQ(view.found.size(), 1u);
+    EXPECT_EQ(view.searchStatus, "找到 1 个时刻");
+
+    index->hits.clear();
+    searching.search("invoice");
+    settleSearch();
+    EXPECT_TRUE(view.found.empty());
+    EXPECT_EQ(view.searchStatus, "没有找到“invoice”");
+
+    index->error = "文字索引无法打开";
+    searching.search("invoice");
+    settleSearch();
+    EXPECT_EQ(view.searchStatus, "文字索引无法打开");
+
+    // A program that keeps no index, and a root never indexed, say how to start one.
+    logic.open();
+    settle();
+    logic.search("invoice");
+    EXPECT_EQ(view.searchStatus, "还没有文字索引：请在“更多选项”中开启“为截图建立文字索引”");
+    app::BrowseLogic neverIndexed{ view,
+                                   app::BrowseServices{
+                                       dispatcher,
+                                       opener,
+                                       clock,
+                                       [this] { return root.path(); },
+                                       [](const fs::path&) {
+                                           return std::unique_ptr<platform::TextIndexStore>();
+                                       } } };
+    neverIndexed.open();
+    neverIndexed.search("invoice");
+    do {
+        neverIndexed.waitForBackground();
+    } while (dispatcher.runPending() > 0);
+    EXPECT_EQ(view.searchStatus, "还没有文字索引：请在“更多选项”中开启“为截图建立文字索引”");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The browsing window on a display, over a generated root: a day of solid-colour pictures at
 // known times, a numbered one, a corrupt one, a file that is no picture and an older day. What
 // is drawn is read back from the screen and compared to the files.
+#include "fakes/CannedTextIndex.h"
 #include "fakes/Fakes.h"
 #include "forms/Resources.h"
 #include "forms/ufrmBrowse.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -61,6 +63,7 @@ private slots:
     void movingThroughTheDayShowsThePictureOfThatTime();
     void aBadTypedTimeSaysSoAndStaysPut();
     void shiftDragOnTheTimelinePicksARange();
+    void aFoundMomentIsShownWithItsWordsOutlined();
 
 private:
     void writePicture(const QString& day, const QString& name, QColor colour);
@@ -73,6 +76,8 @@ private:
     QuietOpener m_opener;
     platform::QtDispatcher m_dispatcher;
     std::unique_ptr<forms::TfrmBrowse> m_form;
+    std::shared_ptr<fakes::CannedTextIndex::Shared> m_index =
+        std::make_shared<fakes::CannedTextIndex::Shared>();
 };
 
 void TestFrmBrowse::writePicture(const QString& day, const QString& name, QColor colour)
@@ -106,8 +111,15 @@ void TestFrmBrowse::init()
 
     m_clock.value = engine::encodeDateTime({ 2026, 12, 13, 18, 0, 0, 0 });
     const std::filesystem::path root = m_dir->path().toStdString();
-    m_form = std::make_unique<forms::TfrmBrowse>(
-        app::BrowseServices{ m_dispatcher, m_opener, m_clock, [root] { return root; } });
+    m_form = std::make_unique<forms::TfrmBrowse>(app::BrowseServices{
+        m_dispatcher,
+        m_opener,
+        m_clock,
+        [root] { return root; },
+        [index =
+             m_index](const std::filesystem::path&) -> std::unique_ptr<platform::TextIndexStore> {
+            return std::make_unique<fakes::CannedTextIndex>(index);
+        } });
     m_form->resize(1000, 700);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -291,6 +303,56 @@ void TestFrmBrowse::shiftDragOnTheTimelinePicksARange()
              qPrintable(QStringLiteral("%1 … %2").arg(shown.selectionFrom).arg(shown.selectionTo)));
     // Picking a range moves nothing.
     QCOMPARE(m_form->caption(), QStringLiteral("2026-12-13 10:45:00"));
+}
+
+void TestFrmBrowse::aFoundMomentIsShownWithItsWordsOutlined()
+{
+    QTRY_VERIFY(shows(QStringLiteral("10：45：00"), std::nullopt));
+    // Words found on 10:20 (a box in the middle of its 320 × 180) and on the older day.
+    platform::SearchHit first;
+    first.picture = { "2026-12-13/10：20：00.jpg", "2026-12-13", 10 * 3600 + 20 * 60, 0 };
+    first.snippet = "发票 INV-004711";
+    first.matchBoxes = { { 100, 60, 120, 40 } };
+    platform::SearchHit second;
+    second.picture = { "2026-12-01/09：00：00.jpg", "2026-12-01", 9 * 3600, 0 };
+    second.snippet = "发票";
+    m_index->hits = { first, second };
+
+    auto* search = m_form->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    auto* found = m_form->findChild<QListWidget*>(QStringLiteral("lstFound"));
+    auto* said = m_form->findChild<QLabel*>(QStringLiteral("lblSearchStatus"));
+    QVERIFY(search && found && said);
+    QVERIFY(!found->isVisible());
+    search->setFocus();
+    search->setText(QStringLiteral("发票")); // typed keys are ASCII only in tests
+    QTest::keyClick(search, Qt::Key_Return);
+    QTRY_COMPARE(found->count(), 2);
+    QVERIFY(found->isVisible());
+    QCOMPARE(said->text(), QStringLiteral("找到 2 个时刻"));
+    QVERIFY(found->item(0)->text().startsWith(QStringLiteral("2026-12-13 10:20:00\n发票")));
+    QTRY_VERIFY(!found->item(0)->icon().isNull());
+
+    QTest::mouseClick(
+        found->viewport(), Qt::LeftButton, {}, found->visualItemRect(found->item(0)).center());
+    QTRY_VERIFY(shows(QStringLiteral("10：20：00"), colourOf(20)));
+    // The outline: its colour just outside the words' box, the picture itself inside it.
+    const QImage image = drawn();
+    const QPoint corner((image.width() - 320) / 2, (image.height() - 180) / 2);
+    const QColor outline(0xff, 0xa0, 0x00);
+    QVERIFY2(near(image.pixelColor(corner + QPoint(160, 58)), outline),
+             qPrintable(describe(image.pixelColor(corner + QPoint(160, 58)))));
+    QVERIFY(near(image.pixelColor(corner + QPoint(160, 80)), colourOf(20)));
+    QVERIFY(near(image.pixelColor(corner + QPoint(160, 30)), colourOf(20)));
+
+    // The other day's moment: the day list follows, and no outline is left on the picture.
+    found->setCurrentRow(1);
+    QTRY_COMPARE(m_form->caption(), QStringLiteral("2026-12-01 09:00:00"));
+    QTRY_COMPARE(m_form->findChild<QListWidget*>(QStringLiteral("lstDays"))->currentRow(), 1);
+    QTRY_VERIFY(!near(drawn().pixelColor(corner + QPoint(160, 58)), outline));
+
+    // Emptied with the clear button's effect: the list goes.
+    search->clear();
+    QTRY_VERIFY(!found->isVisible());
 }
 
 QTEST_MAIN(TestFrmBrowse)

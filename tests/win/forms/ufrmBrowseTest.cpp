@@ -1,5 +1,6 @@
 // The native browsing window on a generated root: keys, a typed time, the timeline and the
 // clipboard, checked by what the window draws.
+#include "fakes/CannedTextIndex.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 
@@ -162,9 +163,17 @@ protected:
     platform::WinDispatcher dispatcher;
     fakes::FakeOpener opener;
     fakes::FakeClock clock;
-    TfrmBrowse form{ nullptr, app::BrowseServices{ dispatcher, opener, clock, [this] {
-                                                      return root.path();
-                                                  } } };
+    std::shared_ptr<fakes::CannedTextIndex::Shared> index =
+        std::make_shared<fakes::CannedTextIndex::Shared>();
+    TfrmBrowse form{ nullptr,
+                     app::BrowseServices{ dispatcher,
+                                          opener,
+                                          clock,
+                                          [this] { return root.path(); },
+                                          [this](const fs::path&) {
+                                              return std::unique_ptr<platform::TextIndexStore>(
+                                                  std::make_unique<fakes::CannedTextIndex>(index));
+                                          } } };
 };
 
 } // namespace
@@ -267,4 +276,44 @@ TEST_F(BrowseWindow, CopiesTheShownPictureAndPicksARangeOnTheTimeline)
     // The picked range is shaded where the day has no pictures: the line is not blank there.
     EXPECT_NE(drawnAt(form.timeline(), app::timelineX(9 * 3600 + 900, line.right), line.bottom - 2),
               drawnAt(form.timeline(), app::timelineX(8 * 3600, line.right), line.bottom - 2));
+}
+
+TEST_F(BrowseWindow, AFoundMomentIsShownWithItsWordsOutlined)
+{
+    expectShown(timeName("12", "00", "00"), Grey, "opened");
+    platform::SearchHit found;
+    found.picture = {
+        "2026-12-14/" + timeName("10", "00", "05") + ".jpg", "2026-12-14", 10 * 3600 + 5, 0
+    };
+    found.snippet = "发票 INV-004711";
+    found.matchBoxes = { { 100, 60, 120, 40 } };
+    index->hits = { found };
+
+    SetWindowTextW(form.searchEdit(), L"发票");
+    SendMessageW(form.searchEdit(), WM_KEYDOWN, VK_RETURN, 1);
+    pumpUntil([&] { return SendMessageW(form.foundList(), LB_GETCOUNT, 0, 0) == 1; });
+    ASSERT_EQ(SendMessageW(form.foundList(), LB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(textOf(form.searchStatusLabel()), "找到 1 个时刻");
+
+    // Chosen as a click does: the picture, and a box drawn just outside the words'.
+    SendMessageW(form.foundList(), LB_SETCURSEL, 0, 0);
+    SendMessageW(form.handle(),
+                 WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(form.foundList()), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(form.foundList()));
+    expectShown(timeName("10", "00", "05"), Green, "found");
+    pumpUntil([&] { return !form.outlines().empty(); });
+    RECT client{};
+    GetClientRect(form.pictureArea(), &client);
+    const int left = (client.right - 320) / 2;
+    const int top = (client.bottom - 180) / 2;
+    const COLORREF outline = RGB(0xff, 0xa0, 0x00);
+    const COLORREF edge = drawnAt(form.pictureArea(), left + 160, top + 59);
+    EXPECT_TRUE(alike(edge, outline)) << std::hex << edge;
+    EXPECT_TRUE(alike(drawnAt(form.pictureArea(), left + 160, top + 80), Green));
+
+    // Another picture: no box on it.
+    SendMessageW(form.pictureArea(), WM_KEYDOWN, VK_RIGHT, 1);
+    expectShown(timeName("10", "00", "05") + " (2)", Blue, "stepped on");
+    EXPECT_TRUE(form.outlines().empty());
 }
