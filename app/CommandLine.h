@@ -18,6 +18,8 @@ struct CommandLine
         Version,
         // Print `problem` and the usage and end with 2.
         Misuse,
+        // Print the saved pictures whose text holds `words` and end, without a window.
+        Search,
     };
     // What a start hands to a running program, or does itself once its window is up.
     enum class Command
@@ -33,6 +35,10 @@ struct CommandLine
     Action action = Action::Start;
     Command command = Command::Raise;
     std::string problem;
+    // For Search: the words, as typed after --search and joined by spaces; JSON instead of
+    // lines of text.
+    std::string words;
+    bool json = false;
 };
 
 // One option of the command line; adding an option is adding a row to the table.
@@ -50,7 +56,8 @@ struct CommandOption
 std::span<const CommandOption> commandOptions();
 
 // The arguments after the program's name. --help and --version win over everything else;
-// a start takes at most one command; anything not in the table is a misuse.
+// a start takes at most one command; anything not in the table is a misuse. Every argument
+// after --search but --json is a word to look for.
 CommandLine parseCommandLine(std::span<const std::string> arguments);
 
 // The text --help prints (and a misuse after its problem), ending with a newline.

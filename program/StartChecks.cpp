@@ -36,6 +36,9 @@ std::optional<int> answerWithoutStarting(const app::CommandLine& commandLine)
             std::fprintf(stderr, "dravin: %s\n", commandLine.problem.c_str());
             std::fputs(app::usageText().c_str(), stderr);
             return 2;
+        case Action::Search:
+            std::fputs("dravin: this build keeps no text index to search\n", stderr);
+            return 2;
     }
     return 2;
 }

@@ -44,6 +44,17 @@ TEST(CommandLine, EachArgumentListGivesOneAnswer)
           Command::Raise,
           "--capture and --toggle cannot be combined" },
         { { "--capture", "--bogus" }, Action::Misuse, Command::Raise, "unknown option '--bogus'" },
+        { { "--search" }, Action::Misuse, Command::Raise, "--search needs the words to look for" },
+        { { "--search", "" },
+          Action::Misuse,
+          Command::Raise,
+          "--search needs the words to look for" },
+        { { "--json" }, Action::Misuse, Command::Raise, "--json goes with --search" },
+        { { "--capture", "--search", "x" },
+          Action::Misuse,
+          Command::Raise,
+          "--capture and --search cannot be combined" },
+        { { "--search", "x", "--help" }, Action::Help, Command::Raise, "" },
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -54,6 +65,29 @@ TEST(CommandLine, EachArgumentListGivesOneAnswer)
         EXPECT_EQ(line.action, c.action);
         EXPECT_EQ(line.command, c.command);
         EXPECT_EQ(line.problem, c.problem);
+    }
+}
+
+TEST(CommandLine, EverythingAfterSearchIsAWordButJson)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* words;
+        bool json;
+    };
+    const Case cases[] = {
+        { { "--search", "发票" }, "发票", false },
+        { { "--search", "发票", "4711" }, "发票 4711", false },
+        { { "--json", "--search", "invoi" }, "invoi", true },
+        { { "--search", "--capture", "-x", "--json" }, "--capture -x", true },
+        { { "--search", "a \"quoted\" NEAR(b)" }, "a \"quoted\" NEAR(b)", false },
+    };
+    for (const Case& c : cases) {
+        const app::CommandLine line = app::parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, Action::Search) << c.words;
+        EXPECT_EQ(line.words, c.words);
+        EXPECT_EQ(line.json, c.json) << c.words;
     }
 }
 
