@@ -26,6 +26,9 @@ constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名�
 constexpr std::string_view CaptureMonitorHint = "显示器名称，如 HDMI-1（选择“指定显示器”时使用）";
 constexpr std::string_view BrowseHint = "浏览已保存的截图，按时间查找";
 constexpr std::string_view IdleHint = "键盘和鼠标超过这么多分钟没有动作时不截屏；0 表示不检查";
+constexpr std::string_view TextIndexHint = "在后台识别每张新截图上的文字，以便在“浏览截图”窗口中按"
+                                           "文字搜索；索引存放在用户数据目录，不写入截图目录";
+constexpr std::string_view IndexExistingHint = "为保存目录中已有的截图建立文字索引，从最新的开始";
 constexpr std::string_view SkipLockedHint = "屏幕锁定时不保存只有锁屏画面的截图";
 constexpr std::string_view CaptureHoursHint =
     "只在这段时间内截屏，格式 09:00；可跨午夜，如 22:00–06:00；留空表示全天";
@@ -147,6 +150,8 @@ constexpr std::array Controls{
     ControlDef{ lblMaskRects,       "lblMaskRects",       K::Label,          tsRules,    "遮盖区域:",                                             16,  172, 70,              16 },
     ControlDef{ edtMaskRects,       "edtMaskRects",       K::Edit,           tsRules,    "",                                                      88,  168, 370,             24,               "", 0, 0, {}, MaskRectsHint },
     ControlDef{ lblRulesNote,       "lblRulesNote",       K::Label,          tsRules,    "以上规则只管定时截屏和热键截屏，手动截屏照常保存；\n遮盖区域对每张截图都有效。", 16, 208, 440, 36 },
+    ControlDef{ chkTextIndex,       "chkTextIndex",       K::CheckBox,       gb2,        "为截图建立文字索引\n（用于搜索）",                      14,  15,  177,             34,               "0", 0, 0, {}, TextIndexHint },
+    ControlDef{ btnIndexExisting,   "btnIndexExisting",   K::Button,         gb2,        "为已有截图建立索引",                                    14,  76,  150,             24,               {}, 0, 0, {}, IndexExistingHint },
 };
 // clang-format on
 

@@ -149,6 +149,9 @@ enum class ControlId
     lblMaskRects,
     edtMaskRects,
     lblRulesNote,
+    // the text index, in the free rows of the more-options page's group
+    chkTextIndex,
+    btnIndexExisting,
 };
 
 struct ControlDef

@@ -75,6 +75,7 @@ constexpr std::array Settings{
     SettingDef{ "ExcludeWindows",  edtExcludeWindows,  K::Text,     "",        false, true },
     SettingDef{ "ExcludeMaskOnly", chkExcludeMaskOnly, K::Flag,     "False",   false, true },
     SettingDef{ "MaskRects",       edtMaskRects,       K::Text,     "",        false, true, wellFormedMasks },
+    SettingDef{ "TextIndex",       chkTextIndex,       K::Flag,     "False",   false, true },
 };
 // clang-format on
 

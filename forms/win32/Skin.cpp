@@ -208,19 +208,26 @@ void paintCheckBox(HWND window, const State& state, HDC dc, const RECT& client)
     const Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     const std::wstring caption = textOf(window);
     RECT text{ box.right + px(window, 6), client.top, client.right, client.bottom };
+    // A caption with a line break takes two lines, centred as one block beside the box.
+    const UINT lines =
+        caption.find(L'\n') == std::wstring::npos ? UINT(DT_SINGLELINE | DT_VCENTER) : 0U;
+    RECT extent = text;
+    DrawTextW(dc,
+              caption.c_str(),
+              static_cast<int>(caption.size()),
+              &extent,
+              DT_LEFT | DT_NOPREFIX | DT_CALCRECT | (lines & DT_SINGLELINE));
+    const int height = extent.bottom - extent.top;
+    if (lines == 0) {
+        text.top = (client.bottom - client.top - height) / 2;
+        text.bottom = text.top + height;
+    }
     DrawTextW(dc,
               caption.c_str(),
               static_cast<int>(caption.size()),
               &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+              DT_LEFT | DT_NOPREFIX | lines);
     if (showsFocus(window)) {
-        RECT extent = text;
-        DrawTextW(dc,
-                  caption.c_str(),
-                  static_cast<int>(caption.size()),
-                  &extent,
-                  DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        const int height = extent.bottom - extent.top;
         extent.top = (client.bottom - client.top - height) / 2;
         extent.bottom = extent.top + height;
         InflateRect(&extent, 2, 1);
