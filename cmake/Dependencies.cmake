@@ -16,6 +16,65 @@ if(NOT PNG_FOUND)
     message(FATAL_ERROR "libpng was not found (libpng-dev): ${_dravin_hint}")
 endif()
 
+# The text index: Tesseract (with Leptonica, its image library) recognizes the words, SQLite
+# with FTS5 stores them. Code links Dravin::Tesseract and Dravin::SQLite3 on every edition.
+find_package(SQLite3)
+if(NOT SQLite3_FOUND)
+    message(FATAL_ERROR "SQLite 3 was not found (libsqlite3-dev): ${_dravin_hint}")
+endif()
+add_library(Dravin::SQLite3 INTERFACE IMPORTED)
+target_link_libraries(Dravin::SQLite3 INTERFACE SQLite::SQLite3)
+
+add_library(Dravin::Tesseract INTERFACE IMPORTED)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    # Static libraries of the target prefix: Tesseract 5.3 names its library after the
+    # version, Leptonica after its full one.
+    find_path(DRAVIN_TESSERACT_INCLUDE_DIR tesseract/baseapi.h)
+    find_library(DRAVIN_TESSERACT_LIBRARY NAMES tesseract53 tesseract)
+    find_path(DRAVIN_LEPTONICA_INCLUDE_DIR leptonica/allheaders.h)
+    find_library(DRAVIN_LEPTONICA_LIBRARY NAMES leptonica-1.82.0 leptonica)
+    foreach(_part DRAVIN_TESSERACT_INCLUDE_DIR DRAVIN_TESSERACT_LIBRARY
+            DRAVIN_LEPTONICA_INCLUDE_DIR DRAVIN_LEPTONICA_LIBRARY)
+        if(NOT ${_part})
+            message(FATAL_ERROR "Tesseract or Leptonica was not found (${_part}): ${_dravin_hint}")
+        endif()
+    endforeach()
+    find_package(ZLIB)
+    if(NOT ZLIB_FOUND)
+        message(FATAL_ERROR "zlib was not found (libz-mingw-w64-dev): ${_dravin_hint}")
+    endif()
+    target_include_directories(Dravin::Tesseract INTERFACE
+        ${DRAVIN_TESSERACT_INCLUDE_DIR} ${DRAVIN_LEPTONICA_INCLUDE_DIR})
+    target_link_libraries(Dravin::Tesseract INTERFACE ${DRAVIN_TESSERACT_LIBRARY}
+        ${DRAVIN_LEPTONICA_LIBRARY} PNG::PNG JPEG::JPEG ZLIB::ZLIB ws2_32)
+
+    # The language data (English and Simplified Chinese) lives beside dravin.exe, in tessdata/;
+    # the script takes it from Debian's packages into the cache, next to the target prefixes.
+    get_filename_component(_tessdata_cache ${DRAVIN_MINGW_PREFIX}/../tessdata ABSOLUTE)
+    set(DRAVIN_TESSDATA_DIR ${CMAKE_BINARY_DIR}/bin/tessdata CACHE INTERNAL "")
+    set(DRAVIN_TESSDATA_FILES "" CACHE INTERNAL "")
+    foreach(_lang chi_sim eng)
+        if(NOT EXISTS ${_tessdata_cache}/${_lang}.traineddata)
+            message(FATAL_ERROR "Tesseract's ${_lang}.traineddata is not in ${_tessdata_cache}: "
+                "${_dravin_hint}")
+        endif()
+        configure_file(${_tessdata_cache}/${_lang}.traineddata
+            ${DRAVIN_TESSDATA_DIR}/${_lang}.traineddata COPYONLY)
+        list(APPEND DRAVIN_TESSDATA_FILES ${DRAVIN_TESSDATA_DIR}/${_lang}.traineddata)
+    endforeach()
+    set(DRAVIN_TESSDATA_FILES ${DRAVIN_TESSDATA_FILES} CACHE INTERNAL "")
+else()
+    find_package(PkgConfig)
+    if(PkgConfig_FOUND)
+        pkg_check_modules(DRAVIN_TESSERACT IMPORTED_TARGET tesseract>=5 lept)
+    endif()
+    if(NOT DRAVIN_TESSERACT_FOUND)
+        message(FATAL_ERROR "Tesseract 5 and Leptonica were not found (libtesseract-dev, "
+            "libleptonica-dev, pkg-config): ${_dravin_hint}")
+    endif()
+    target_link_libraries(Dravin::Tesseract INTERFACE PkgConfig::DRAVIN_TESSERACT)
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_package(X11)
     foreach(_part X11_FOUND X11_Xext_FOUND X11_Xfixes_FOUND X11_Xrandr_FOUND X11_Xss_FOUND)

@@ -2,8 +2,10 @@
 # Installs what the Windows edition needs to cross-build on Debian and to run under Wine:
 # the mingw-w64 compilers, nasm, wixl and msitools for the installer, Wine, a CJK font and the
 # zh_CN.UTF-8 locale; then builds
-# libjpeg-turbo, libpng, GoogleTest and Google Benchmark for each Windows target from Debian's
-# own sources into a cache outside the build tree (default ~/.cache/dravin-mingw/<triple>).
+# libjpeg-turbo, libpng, Leptonica, Tesseract, SQLite (with FTS5), GoogleTest and Google
+# Benchmark for each Windows target from Debian's own sources into a cache outside the build
+# tree (default ~/.cache/dravin-mingw/<triple>), and takes Tesseract's English and Simplified
+# Chinese language data from Debian's packages into ~/.cache/dravin-mingw/tessdata.
 # Idempotent: prints nothing and touches nothing when everything is present.
 #
 # Usage: install-deps-windows.sh [--no-wine | --wine32]
@@ -28,7 +30,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(
-    cmake ninja-build dpkg-dev nasm
+    cmake ninja-build dpkg-dev nasm make gcc tcl
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
     googletest wixl msitools binutils
 )
@@ -134,6 +136,9 @@ fetch_source()
         touch "$dir/.unpacked"
     fi
     source_dir=$(find "$dir" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | head -n1)
+    if [ -z "$source_dir" ]; then
+        source_dir=$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    fi
 }
 
 # Configures, builds and installs one CMake project for a target; skipped when its stamp
@@ -160,6 +165,73 @@ build_for()
     touch "$stamp"
 }
 
+# SQLite's sources hold no amalgamation: sqlite3.c is generated on this machine (a native
+# configure, then tclsh), once for every target.
+sqlite_amalgamation()
+{
+    local out=$cache/src/sqlite3/amalgamation
+    if [ ! -f "$out/sqlite3.c" ]; then
+        fetch_source sqlite3
+        echo "Generating the SQLite amalgamation"
+        local work=$cache/work/sqlite3-amalgamation
+        rm -rf "$work" "$out"
+        mkdir -p "$work"
+        (cd "$work" && "$source_dir/configure" --disable-tcl --disable-readline &&
+            make -j2 sqlite3.c) >"$work.log" 2>&1 || { tail -n 40 "$work.log" >&2; return 1; }
+        mkdir -p "$out.tmp"
+        cp "$work/sqlite3.c" "$work/sqlite3.h" "$work/sqlite3ext.h" "$out.tmp/"
+        mv "$out.tmp" "$out"
+        rm -rf "$work" "$work.log"
+    fi
+    amalgamation=$out
+}
+
+# One static library from the amalgamation: thread-safe, with full-text search (FTS5).
+build_sqlite()
+{
+    local triple=$1
+    local prefix=$cache/$triple
+    [ -f "$prefix/.stamp-sqlite" ] && return 0
+    sqlite_amalgamation
+    echo "Building sqlite for $triple"
+    local work=$cache/work/$triple-sqlite
+    rm -rf "$work"
+    mkdir -p "$work" "$prefix/include" "$prefix/lib"
+    "$triple-gcc-posix" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -DSQLITE_OMIT_LOAD_EXTENSION \
+        -c "$amalgamation/sqlite3.c" -o "$work/sqlite3.o"
+    "$triple-ar" rcs "$work/libsqlite3.a" "$work/sqlite3.o"
+    install -m 0644 "$amalgamation/sqlite3.h" "$amalgamation/sqlite3ext.h" "$prefix/include/"
+    install -m 0644 "$work/libsqlite3.a" "$prefix/lib/"
+    rm -rf "$work"
+    touch "$prefix/.stamp-sqlite"
+}
+
+# Tesseract's language data is the same for every target: the files of Debian's packages.
+fetch_tessdata()
+{
+    local out=$cache/tessdata
+    [ -f "$out/eng.traineddata" ] && [ -f "$out/chi_sim.traineddata" ] && return 0
+    echo "Fetching Tesseract's language data"
+    local work=$cache/work/tessdata
+    rm -rf "$work"
+    mkdir -p "$work" "$out"
+    (cd "$work" && apt-get download -qq tesseract-ocr-eng tesseract-ocr-chi-sim) >"$work.log" 2>&1 ||
+        { cat "$work.log" >&2; return 1; }
+    local deb
+    for deb in "$work"/*.deb; do
+        dpkg-deb -x "$deb" "$work/root"
+    done
+    local lang file
+    for lang in eng chi_sim; do
+        file=$(find "$work/root" -name "$lang.traineddata" | head -n1)
+        [ -n "$file" ] || { echo "no $lang.traineddata in Debian's package" >&2; return 1; }
+        install -m 0644 "$file" "$out/$lang.traineddata.tmp"
+        mv "$out/$lang.traineddata.tmp" "$out/$lang.traineddata"
+    done
+    rm -rf "$work" "$work.log"
+}
+
+fetch_tessdata
 for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
     prefix=$cache/$triple
     if [ ! -f "$prefix/.stamp-jpeg" ]; then
@@ -182,4 +254,29 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
             -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBUILD_SHARED_LIBS=OFF \
             -DGIT_VERSION=0.0.0 -DHAVE_STD_REGEX=1 -DHAVE_STEADY_CLOCK=1
     fi
+    if [ ! -f "$prefix/.stamp-leptonica" ]; then
+        fetch_source leptonlib
+        # Only the image formats the program already carries; pkg-config would find the build
+        # machine's own libraries.
+        build_for "$triple" leptonica "$source_dir" \
+            -DBUILD_SHARED_LIBS=OFF -DBUILD_PROG=OFF -DSW_BUILD=OFF \
+            -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
+            -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DZLIB_USE_STATIC_LIBS=ON
+    fi
+    if [ ! -f "$prefix/.stamp-tesseract" ]; then
+        fetch_source tesseract
+        # It links Winsock as "Ws2_32", which only a case-insensitive file system finds.
+        sed -i 's/set(LIB_Ws2_32 Ws2_32)/set(LIB_Ws2_32 ws2_32)/' "$source_dir/CMakeLists.txt"
+        # Recognition only (the LSTM engine), no training tools, network or archives. The
+        # compiler check for -march=native is answered "no": the library must run on every
+        # processor of its architecture, and picks its SIMD code at run time.
+        build_for "$triple" tesseract "$source_dir" \
+            -DBUILD_SHARED_LIBS=OFF -DSW_BUILD=OFF -DBUILD_TRAINING_TOOLS=OFF -DBUILD_TESTS=OFF \
+            -DOPENMP_BUILD=OFF -DDISABLE_ARCHIVE=ON -DDISABLE_CURL=ON -DENABLE_OPENCL=OFF \
+            -DGRAPHICS_DISABLED=ON -DDISABLED_LEGACY_ENGINE=ON -DINSTALL_CONFIGS=OFF \
+            -DCOMPILER_SUPPORTS_MARCH_NATIVE=OFF -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
+            -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenCL=ON \
+            -DLeptonica_DIR="$prefix/lib/cmake/leptonica"
+    fi
+    build_sqlite "$triple"
 done

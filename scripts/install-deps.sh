@@ -15,6 +15,7 @@ packages=(
     libwayland-dev wayland-protocols libpipewire-0.3-dev qt6-wayland
     clang-format
     jpeginfo
+    libtesseract-dev libleptonica-dev libsqlite3-dev
     desktop-file-utils appstream lintian trayer
     dbus-daemon dbus-bin
     python3-fusepy

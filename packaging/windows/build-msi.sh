@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the installer of one architecture from dravin.wxs with wixl, then writes its Chinese
 # names with msibuild (both from msitools).
-# Usage: build-msi.sh <out.msi> <x64|x86> <version> <dravin.exe> <dravin.ico>
+# Usage: build-msi.sh <out.msi> <x64|x86> <version> <dravin.exe> <dravin.ico> <tessdata folder>
 set -euo pipefail
-out=$(realpath -m "$1") arch=$2 version=$3 exe=$4 icon=$5
+out=$(realpath -m "$1") arch=$2 version=$3 exe=$4 icon=$5 tessdata=$6
 mkdir -p "$(dirname "$out")"
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -26,9 +26,12 @@ trap 'rm -rf "$work"' EXIT
 # wixl takes its source files relative to where it runs.
 cp "$exe" "$work/dravin.exe"
 cp "$icon" "$work/dravin.ico"
+mkdir "$work/tessdata"
+cp "$tessdata/chi_sim.traineddata" "$tessdata/eng.traineddata" "$work/tessdata/"
 cd "$work"
 wixl -a "$arch" -D Win64=$win64 -D ProgramFolder=$folder -D Version="$msi_version" \
     -D DisplayVersion="$version" -D ExeSource=dravin.exe -D IconSource=dravin.ico \
+    -D TessdataSource=tessdata \
     -o package.msi "$here/dravin.wxs" 2> >(grep -v 'builder.vala:.*: unimplemented' >&2)
 
 # wixl 0.101 ignores the code page and drops Chinese texts or crashes on them ("Dravin 定时截屏"),
@@ -57,4 +60,8 @@ set_cells Property ProductName 2 "$name"
 set_cells Shortcut StartMenu 3 "$name" 7 '定时截屏'
 set_cells LaunchCondition 'NOT WIX_DOWNGRADE_DETECTED' 2 '已安装更新版本的 Dravin，请先卸载它。'
 set_cells File dravin.exe 5 "$year.$minor.0.0"
+# A name that is no 8.3 name is stored after a short one ("short|long"); wixl writes the long
+# one alone.
+set_cells File chi_sim.traineddata 3 'CHI_SIM.TRA|chi_sim.traineddata'
+set_cells File eng.traineddata 3 'ENG.TRA|eng.traineddata'
 mv package.msi "$out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a fresh prefix and home on an Xvfb of its own, as an
-# administrator would use it: a silent install puts dravin.exe under Program Files, a Start-menu
-# shortcut and an Add/Remove Programs entry; started from the shortcut, the program keeps its
+# administrator would use it: a silent install puts dravin.exe and its language data
+# (tessdata\) under Program Files, a Start-menu shortcut and an Add/Remove Programs entry;
+# started from the shortcut, the program keeps its
 # settings in the per-user folder (not beside itself, though Wine would let it write there) and
 # takes pictures; the next version's package replaces it in place; a silent uninstall removes
 # the program, its shortcut and its entry and leaves the user's settings, Run value and
@@ -101,7 +102,12 @@ shortcuts() { find "$WINEPREFIX/drive_c" -name 'Dravin 定时截屏.lnk' 2>/dev/
 echo "== install $(basename "$msi")"
 msiexec /i "$(windows_path "$msi")"
 cmp -s "$installed" "$exe" || fail "no dravin.exe of this build at $installed"
-[ "$(find "$programs/Dravin" -type f | wc -l)" = 1 ] || fail "more than dravin.exe in $programs/Dravin"
+for file in chi_sim.traineddata eng.traineddata; do
+    cmp -s "$programs/Dravin/tessdata/$file" "$(dirname "$exe")/tessdata/$file" ||
+        fail "no $file of this build in $programs/Dravin/tessdata"
+done
+[ "$(find "$programs/Dravin" -type f | wc -l)" = 3 ] ||
+    fail "more than dravin.exe and the language data in $programs/Dravin"
 [ "$(shortcuts | wc -l)" = 1 ] || fail "Start-menu shortcuts: '$(shortcuts)'"
 shortcut=$(shortcuts)
 target=$(windows_path "$installed")

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Windows packages' contents, without Wine: the installer's tables as msiinfo reads them
 # (names, versions, the codes that let a newer package replace an older one, the shortcut,
-# references between tables) and the portable zip.
+# references between tables) and the portable zip. Both carry the language data of the
+# build's tessdata folder beside dravin.exe.
 # Usage: packages_check.sh <x64|x86> <version> <dravin.exe> <package path without suffix>
 set -euo pipefail
 arch=$1 version=$2 exe=$3 base=$(realpath -m "$4")
+tessdata=$(dirname "$exe")/tessdata
+languages=(chi_sim.traineddata eng.traineddata)
 msi=$base.msi zip=$base-portable.zip
 work=$(mktemp -d /tmp/dravin-packages.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -40,9 +43,18 @@ expect "the downgrade message" "$(cell LaunchCondition 'NOT WIX_DOWNGRADE_DETECT
     "已安装更新版本的 Dravin，请先卸载它。"
 rows InstallExecuteSequence | grep -q '^RemoveExistingProducts	' || fail "no RemoveExistingProducts"
 
-# One file, under Program Files\Dravin, carrying the version of its version information.
-expect "the files" "$(rows File | cut -f1,3 | tr '\t' ' ')" "dravin.exe dravin.exe"
+# dravin.exe under Program Files\Dravin, carrying the version of its version information, and
+# the language data in tessdata beside it. A long file name is stored after its short one.
+expect "the files" "$(rows File | cut -f1,3 | sed 's/\t\([^|\t]*|\)\?/ /' | LC_ALL=C sort | tr '\n' ' ')" \
+    "chi_sim.traineddata chi_sim.traineddata dravin.exe dravin.exe eng.traineddata eng.traineddata "
 expect "dravin.exe's size" "$(cell File dravin.exe 4)" "$(stat -c %s "$exe")"
+for file in "${languages[@]}"; do
+    expect "$file's size" "$(cell File "$file" 4)" "$(stat -c %s "$tessdata/$file")"
+    component=$(cell File "$file" 2)
+    expect "$file's folder" "$(cell Component "$component" 3)" TESSDATADIR
+done
+expect "tessdata's parent and name" "$(cell Directory TESSDATADIR 2) $(cell Directory TESSDATADIR 3)" \
+    "INSTALLDIR tessdata"
 expect "dravin.exe's version" "$(cell File dravin.exe 5)" "$year.$minor.0.0"
 case $arch in
 x64) folder=ProgramFiles64Folder bits=256 template='x64;' ;;
@@ -50,7 +62,9 @@ x64) folder=ProgramFiles64Folder bits=256 template='x64;' ;;
 esac
 expect "INSTALLDIR's parent and name" "$(cell Directory INSTALLDIR 2) $(cell Directory INSTALLDIR 3)" \
     "$folder Dravin"
-expect "the component's attributes" "$(cell Component Program 4)" "$bits"
+for component in $(rows Component | cut -f1); do
+    expect "$component's attributes" "$(cell Component "$component" 4)" "$bits"
+done
 msiinfo suminfo "$msi" | grep -q "^Template: $template" || fail "summary template not $template"
 
 expect "the shortcut" "$(rows Shortcut | cut -f1-5,7,9,10,12 | tr '\t' '|')" \
@@ -80,8 +94,12 @@ done < <(split FeatureComponents)
 [ -f "$zip" ] || fail "no $zip"
 if [ -f "$zip" ]; then
     (cd "$work" && cmake -E tar xf "$zip")
-    expect "the zip's files" "$(cd "$work" && find . -type f | LC_ALL=C sort | tr '\n' ' ')" "./dravin.exe ./说明.txt "
+    expect "the zip's files" "$(cd "$work" && find . -type f | LC_ALL=C sort | tr '\n' ' ')" \
+        "./dravin.exe ./tessdata/chi_sim.traineddata ./tessdata/eng.traineddata ./说明.txt "
     cmp -s "$work/dravin.exe" "$exe" || fail "the zip's dravin.exe is not the build's"
+    for file in "${languages[@]}"; do
+        cmp -s "$work/tessdata/$file" "$tessdata/$file" || fail "the zip's $file is not the build's"
+    done
     guide=$work/说明.txt
     expect "说明.txt's first bytes" "$(head -c 3 "$guide" | od -An -tx1 | tr -d ' ')" efbbbf
     [ "$(grep -c $'\r$' "$guide")" = "$(wc -l <"$guide")" ] || fail "说明.txt has lines without CRLF"
