@@ -16,6 +16,20 @@ if(NOT PNG_FOUND)
     message(FATAL_ERROR "libpng was not found (libpng-dev): ${_dravin_hint}")
 endif()
 
+# The text index's store. Required on Linux; for Windows the SQLite amalgamation (with FTS5)
+# has to be built into the mingw prefix first, and until it is there the store is left out.
+find_package(SQLite3)
+if(NOT SQLite3_FOUND AND NOT WIN32)
+    message(FATAL_ERROR "SQLite 3 was not found (libsqlite3-dev): ${_dravin_hint}")
+endif()
+option(DRAVIN_TEXT_INDEX "Build the text index's store (SQLite with FTS5)" ${SQLite3_FOUND})
+if(DRAVIN_TEXT_INDEX AND NOT SQLite3_FOUND)
+    message(FATAL_ERROR "SQLite 3 was not found: ${_dravin_hint}, "
+        "or configure with -DDRAVIN_TEXT_INDEX=OFF to build without the text index")
+elseif(NOT DRAVIN_TEXT_INDEX)
+    message(STATUS "Building without the text index's store (DRAVIN_TEXT_INDEX=OFF)")
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_package(X11)
     foreach(_part X11_FOUND X11_Xext_FOUND X11_Xfixes_FOUND X11_Xrandr_FOUND X11_Xss_FOUND)

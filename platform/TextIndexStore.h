@@ -36,6 +36,9 @@ public:
     // False, with error() in words, where the index could not be opened or made.
     virtual bool ready() const = 0;
     virtual std::string error() const = 0;
+    // Something the user should read once, in words, though the index works (an unreadable
+    // index was set aside and a new one begun); empty when there is none. Cleared by reading.
+    virtual std::string takeNotice() { return {}; }
 
     virtual bool contains(const std::string& relativePath) = 0;
     // Replaces whatever the index held for the picture.
