@@ -50,7 +50,7 @@ public:
     virtual void remove(const std::vector<std::string>& relativePaths) = 0;
     virtual std::int64_t pictureCount() = 0;
 
-    // Newest first, at most `limit`.
+    // Newest first, at most `limit`. A picture no longer on disk is no hit: the store looks.
     virtual std::vector<SearchHit> search(const std::string& typed, int limit) = 0;
 };
 

@@ -288,6 +288,34 @@ TEST_F(TextIndex, AnUnreadableOrNewerIndexIsSetAsideAndBegunAnew)
     }
 }
 
+// Pages spoiled behind the back of an open index: the search that meets them sets it aside.
+TEST_F(TextIndex, DamageFoundWhileSearchingSetsTheIndexAside)
+{
+    {
+        SqliteTextIndex index(m_root, m_data, [](const std::string&) { return true; });
+        std::vector<RecognizedWord> words(100, word("filler", 1, 0));
+        for (int n = 0; n < 300; ++n) {
+            words[0] = word("needle" + std::to_string(n), 0, 0);
+            ASSERT_TRUE(index.put(picture("2026-12-14", n), words));
+        }
+    }
+    // Opening reads the newest end only; the oldest pictures' pages are read by the search.
+    SqliteTextIndex index(m_root, m_data, [](const std::string&) { return true; });
+    ASSERT_TRUE(index.ready()) << index.error();
+    {
+        std::fstream file(index.file(), std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = static_cast<std::streamoff>(fs::file_size(index.file()));
+        file.seekp(4096);
+        file << std::string(static_cast<std::size_t>(size - 4096), '\x5a');
+    }
+    EXPECT_TRUE(index.search("needle5", 10).empty());
+    EXPECT_NE(index.takeNotice().find("文字索引"), std::string::npos);
+    EXPECT_EQ(asideFiles(m_data, "corrupt").size(), 1u);
+    ASSERT_TRUE(index.ready()) << index.error();
+    EXPECT_TRUE(index.put(picture("2026-12-14", 1), { word("needle", 0, 0) }));
+    EXPECT_EQ(index.search("needle", 10).size(), 1u);
+}
+
 TEST_F(TextIndex, OnlyItsOwnerCanReadIt)
 {
     SqliteTextIndex index(m_root, m_data);
