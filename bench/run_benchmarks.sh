@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs bench_encode once and bench_capture at 1080p, 4K and 8K (each on an Xvfb of that size),
-# RUNS times each, and bench_browse with RUNS repetitions; keeps every log in OUT, and prints
+# RUNS times each, and bench_browse and bench_search with RUNS repetitions (bench_search makes
+# its month of text once, in the build folder, and reuses it); keeps every log in OUT, and prints
 # for every summary line the median of the runs and their range. Benchmark figures are only as
 # quiet as the machine: the load average is printed before and after each run.
 #   bench/run_benchmarks.sh [BUILD_DIR] [OUT] [RUNS]
@@ -22,6 +23,11 @@ done
 echo "bench_browse, $runs repetitions (load $(load))"
 "$build/bench/bench_browse" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
     >"$out/browse.log" 2>&1
+echo "  done (load $(load))"
+
+echo "bench_search, $runs repetitions (load $(load))"
+"$build/bench/bench_search" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+    >"$out/search.log" 2>&1
 echo "  done (load $(load))"
 
 for size in 1920x1080 3840x2160 7680x4320; do
@@ -78,5 +84,9 @@ done
 echo
 echo "== bench_browse: medians over $runs repetitions (decode: CPU time, pictures/s; day open: wall time) =="
 grep -E '_median ' "$out/browse.log" || true
+echo
+echo "== bench_search: medians over $runs repetitions (wall time of one search, ms) =="
+grep -E '^(Made|The month|Index:)' "$out/search.log" || true
+grep -E '_median ' "$out/search.log" || true
 echo
 echo "logs in $out"

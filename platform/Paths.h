@@ -8,6 +8,10 @@ namespace platform {
 std::filesystem::path executablePath();
 // The per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config on Linux).
 std::filesystem::path userConfigDir();
+// The program's own per-user data folder, for what it makes and can make again (the text
+// index): $XDG_DATA_HOME/dravin, else ~/.local/share/dravin on Linux; %LOCALAPPDATA%\Dravin on
+// Windows. Empty when the user has no home. Not made here.
+std::filesystem::path userDataDir();
 
 // True for an installed copy of the program, which keeps no settings beside itself whoever
 // runs it: on Linux one under /usr or /opt, one in the folder the build installs programs to

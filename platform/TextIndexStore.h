@@ -36,6 +36,9 @@ public:
     // False, with error() in words, where the index could not be opened or made.
     virtual bool ready() const = 0;
     virtual std::string error() const = 0;
+    // Something the user should read once, in words, though the index works (an unreadable
+    // index was set aside and a new one begun); empty when there is none. Cleared by reading.
+    virtual std::string takeNotice() { return {}; }
 
     virtual bool contains(const std::string& relativePath) = 0;
     // Replaces whatever the index held for the picture.
@@ -47,7 +50,7 @@ public:
     virtual void remove(const std::vector<std::string>& relativePaths) = 0;
     virtual std::int64_t pictureCount() = 0;
 
-    // Newest first, at most `limit`.
+    // Newest first, at most `limit`. A picture no longer on disk is no hit: the store looks.
     virtual std::vector<SearchHit> search(const std::string& typed, int limit) = 0;
 };
 

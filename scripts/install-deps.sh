@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev libbenchmark-dev
-    libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
+    libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev libsqlite3-dev
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev libxss-dev
     xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
@@ -15,7 +15,7 @@ packages=(
     libwayland-dev wayland-protocols libpipewire-0.3-dev qt6-wayland
     clang-format
     jpeginfo
-    libtesseract-dev libleptonica-dev libsqlite3-dev
+    libtesseract-dev libleptonica-dev
     desktop-file-utils appstream lintian trayer
     dbus-daemon dbus-bin
     python3-fusepy

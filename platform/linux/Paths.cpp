@@ -45,11 +45,10 @@ std::filesystem::path executablePath()
     return path;
 }
 
-std::filesystem::path userConfigDir()
+namespace {
+
+std::filesystem::path homeDir()
 {
-    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return xdg;
     const char* home = std::getenv("HOME");
     if (!home || home[0] == '\0') {
         if (const passwd* entry = getpwuid(getuid()))
@@ -57,7 +56,26 @@ std::filesystem::path userConfigDir()
     }
     if (!home || home[0] == '\0')
         return {};
-    return std::filesystem::path(home) / ".config";
+    return home;
+}
+
+} // namespace
+
+std::filesystem::path userConfigDir()
+{
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    const std::filesystem::path home = homeDir();
+    return home.empty() ? home : home / ".config";
+}
+
+std::filesystem::path userDataDir()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "dravin";
+    const std::filesystem::path home = homeDir();
+    return home.empty() ? home : home / ".local" / "share" / "dravin";
 }
 
 bool installedExecutable(const std::filesystem::path& executable)

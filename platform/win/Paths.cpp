@@ -37,6 +37,17 @@ std::filesystem::path userConfigDir()
     return {};
 }
 
+std::filesystem::path userDataDir()
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (SUCCEEDED(
+            SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return std::filesystem::path(folder) / L"Dravin";
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && local[0] != L'\0')
+        return std::filesystem::path(local) / L"Dravin";
+    return {};
+}
+
 namespace {
 
 // The program folders of this system: "Program Files" and, on 64-bit Windows, "Program Files
