@@ -138,7 +138,9 @@ private:
     Options m_options;
 
     // The worker's own.
+    std::stop_token m_stopToken;
     std::unique_ptr<platform::TextRecognizer> m_recognizer;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> m_stopReading;
     bool m_recognizerFailed = false;
     std::unique_ptr<Reference> m_reference;
     std::set<std::string> m_errorsTold;

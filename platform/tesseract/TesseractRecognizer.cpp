@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #ifdef _OPENMP
@@ -205,6 +206,11 @@ std::string TesseractRecognizer::error() const
     return m_error;
 }
 
+void TesseractRecognizer::stop()
+{
+    m_stopped = true;
+}
+
 std::vector<RecognizedWord> TesseractRecognizer::recognize(const engine::FrameView& frame,
                                                            const RecognizedRect& area)
 {
@@ -215,7 +221,7 @@ std::vector<RecognizedWord> TesseractRecognizer::recognize(const engine::FrameVi
     rect.width = std::clamp(area.x + area.width, 0, frame.width) - rect.x;
     rect.height = std::clamp(area.y + area.height, 0, frame.height) - rect.y;
     // Tesseract cannot find a line in a sliver.
-    if (!m_api || frame.empty() || rect.width < 8 || rect.height < 8)
+    if (!m_api || frame.empty() || rect.width < 8 || rect.height < 8 || m_stopped)
         return words;
 
     const int scale = std::clamp(m_options.scale, 1, 4);
@@ -225,7 +231,13 @@ std::vector<RecognizedWord> TesseractRecognizer::recognize(const engine::FrameVi
     m_api->SetImage(m_grey.data(), width, height, 1, width);
     // A screen's pixels are about 96 to the inch; saying so keeps the library from guessing.
     m_api->SetSourceResolution(96 * scale);
-    if (m_api->Recognize(nullptr) != 0) {
+    // The library asks this between words; the layout analysis before them runs to its end.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* self, int) {
+        return static_cast<TesseractRecognizer*>(self)->m_stopped.load();
+    };
+    monitor.cancel_this = this;
+    if (m_api->Recognize(&monitor) != 0) {
         m_api->Clear();
         return words;
     }

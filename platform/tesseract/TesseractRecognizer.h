@@ -2,6 +2,7 @@
 
 #include "platform/TextRecognizer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,7 @@ public:
     std::string error() const override;
     std::vector<RecognizedWord> recognize(const engine::FrameView& frame,
                                           const RecognizedRect& area) override;
+    void stop() override;
 
     // The folder the data was read from ("" for the library's default).
     const std::filesystem::path& dataFolder() const { return m_dataFolder; }
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     std::filesystem::path m_dataFolder;
     std::string m_error;
+    std::atomic<bool> m_stopped{ false };
     // The area in grey, scaled; kept from call to call.
     std::vector<std::uint8_t> m_grey;
 };

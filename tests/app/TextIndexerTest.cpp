@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -65,6 +66,9 @@ public:
         bool gateClosed = false;
         bool waiting = false;
         std::function<void()> onRead;
+        // A reading that lasts until the recognizer is told to stop (a whole screen).
+        bool holdUntilStopped = false;
+        bool stopped = false;
 
         int calls()
         {
@@ -97,6 +101,12 @@ public:
     {
         return m_shared.available ? "" : "缺少文字识别的语言数据";
     }
+    void stop() override
+    {
+        std::lock_guard lock(m_shared.mutex);
+        m_shared.stopped = true;
+        m_shared.changed.notify_all();
+    }
     std::vector<RecognizedWord> recognize(const engine::FrameView& frame,
                                           const RecognizedRect& area) override
     {
@@ -106,6 +116,10 @@ public:
             m_shared.waiting = true;
             m_shared.changed.notify_all();
             m_shared.changed.wait(lock, [this] { return !m_shared.gateClosed; });
+            if (m_shared.holdUntilStopped) {
+                m_shared.changed.wait_for(
+                    lock, std::chrono::seconds(20), [this] { return m_shared.stopped; });
+            }
             m_shared.waiting = false;
         }
         if (m_shared.onRead)
@@ -469,4 +483,17 @@ TEST(TextIndexerTest, AStopLeavesThePictureBeingReadBetweenTwoAreas)
     indexer->stop();
     EXPECT_EQ(rig.recognizer.calls(), 2) << "the whole first picture, then one area";
     EXPECT_EQ(rig.store.storedOrder(), (std::vector<std::string>{ "2026-12-14/a.jpg" }));
+}
+
+TEST(TextIndexerTest, AStopCutsAReadingOfAWholeScreenShort)
+{
+    Rig rig;
+    rig.recognizer.holdUntilStopped = true;
+    auto indexer = rig.make();
+    indexer->add(picture("a", 1, screen(Desktop)));
+    rig.recognizer.waitUntilBlocked();
+    indexer->stop();
+    const std::lock_guard lock(rig.recognizer.mutex);
+    EXPECT_TRUE(rig.recognizer.stopped);
+    EXPECT_TRUE(rig.store.storedOrder().empty());
 }

@@ -103,4 +103,8 @@ TEST_F(TesseractRecognizerTest, ReadsChineseAndEnglishInAnAreaWithBoxesOnTheScre
         EXPECT_LT(invoice->y + invoice->height, 206);
         EXPECT_EQ(words.front().line, invoice->line) << "one line";
     }
+    // Once stopped (the program closes), nothing more is read.
+    recognizer.stop();
+    QImage image = drawn("invoice", 16, false, 300, 200);
+    EXPECT_TRUE(recognizer.recognize(viewOf(image), { 0, 0, 800, 400 }).empty());
 }
