@@ -1,12 +1,15 @@
 #include "app/TextIndexer.h"
 
+#include "engine/Utf8Path.h"
 #include "fakes/Fakes.h"
+#include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -496,4 +499,30 @@ TEST(TextIndexerTest, AStopCutsAReadingOfAWholeScreenShort)
     const std::lock_guard lock(rig.recognizer.mutex);
     EXPECT_TRUE(rig.recognizer.stopped);
     EXPECT_TRUE(rig.store.storedOrder().empty());
+}
+
+TEST(TextIndexerTest, ThePicturesOnDiskAreListedNewestFirst)
+{
+    fakes::TempDir root;
+    const char* files[] = {
+        "2026-12-13/23：59：59.jpg", "2026-12-14/09：00：00.jpg", "2026-12-14/09：00：00 (2).jpg",
+        "2026-12-14/10：30：00.png", "2026-12-14/notes.txt",      "2026-12-14/25：00：00.jpg",
+        "photos/10：00：00.jpg",
+    };
+    for (const char* file : files) {
+        const std::filesystem::path path = root.path() / engine::utf8Path(file);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    }
+    std::vector<std::string> listed;
+    for (const app::PictureToIndex& p : app::picturesOnDisk(root.path(), {})) {
+        listed.push_back(p.picture.relativePath + " " + p.picture.day + " " +
+                         std::to_string(p.picture.secondOfDay));
+        EXPECT_EQ(p.file, root.path() / engine::utf8Path(p.picture.relativePath));
+    }
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{ "2026-12-14/10：30：00.png 2026-12-14 37800",
+                                         "2026-12-14/09：00：00 (2).jpg 2026-12-14 32400",
+                                         "2026-12-14/09：00：00.jpg 2026-12-14 32400",
+                                         "2026-12-13/23：59：59.jpg 2026-12-13 86399" }));
 }
