@@ -295,6 +295,8 @@ void replay(int tileSize, int steps)
 
 int main(int argc, char** argv)
 {
+    // Each figure as soon as it is known: a run cut short still leaves what it measured.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
