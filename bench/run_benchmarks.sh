@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs bench_encode once and bench_capture at 1080p, 4K and 8K (each on an Xvfb of that size),
-# RUNS times each, and bench_browse and bench_search with RUNS repetitions (bench_search makes
-# its month of text once, in the build folder, and reuses it); keeps every log in OUT, and prints
+# RUNS times each, bench_browse and bench_search with RUNS repetitions (bench_search makes its
+# month of text once, in the build folder, and reuses it) and bench_text_index once (its figures
+# are CPU times and shares of words, steady from run to run); keeps every log in OUT, and prints
 # for every summary line the median of the runs and their range. Benchmark figures are only as
 # quiet as the machine: the load average is printed before and after each run.
 #   bench/run_benchmarks.sh [BUILD_DIR] [OUT] [RUNS]
@@ -29,6 +30,12 @@ echo "bench_search, $runs repetitions (load $(load))"
 "$build/bench/bench_search" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
     >"$out/search.log" 2>&1
 echo "  done (load $(load))"
+
+if [ -x "$build/bench/bench_text_index" ]; then
+    echo "bench_text_index (load $(load))"
+    "$build/bench/bench_text_index" >"$out/text-index.log" 2>&1
+    echo "  done (load $(load))"
+fi
 
 for size in 1920x1080 3840x2160 7680x4320; do
     xvfb_start --size "$size" || { echo "could not start Xvfb at $size" >&2; exit 1; }
@@ -84,6 +91,11 @@ done
 echo
 echo "== bench_browse: medians over $runs repetitions (decode: CPU time, pictures/s; day open: wall time) =="
 grep -E '_median ' "$out/browse.log" || true
+if [ -f "$out/text-index.log" ]; then
+    echo
+    echo "== bench_text_index: recognition quality, indexer CPU per picture, replayed screens =="
+    grep -vE '^(Estimating|Detected|Warning|QStandardPaths)' "$out/text-index.log" || true
+fi
 echo
 echo "== bench_search: medians over $runs repetitions (wall time of one search, ms) =="
 grep -E '^(Made|The month|Index:)' "$out/search.log" || true

@@ -40,6 +40,9 @@ public:
     // The words inside `area` of `frame`, with boxes in the frame's coordinates.
     virtual std::vector<RecognizedWord> recognize(const engine::FrameView& frame,
                                                   const RecognizedRect& area) = 0;
+    // From any thread: a recognize() under way returns soon with what it has read, and every
+    // later one at once (the program is closing). A whole screen takes seconds.
+    virtual void stop() {}
 };
 
 } // namespace platform

@@ -15,7 +15,7 @@ packages=(
     libwayland-dev wayland-protocols libpipewire-0.3-dev qt6-wayland
     clang-format
     jpeginfo
-    libtesseract-dev libleptonica-dev
+    libtesseract-dev libleptonica-dev tesseract-ocr-chi-sim tesseract-ocr-eng
     desktop-file-utils appstream lintian trayer
     dbus-daemon dbus-bin
     python3-fusepy
