@@ -38,6 +38,8 @@ enum class ControlKind
     CheckBox,
     Image,
     StatusBar,
+    // A small picture of the screen the masked areas are dragged on.
+    MaskPreview,
 };
 
 enum class ControlId
@@ -149,6 +151,10 @@ enum class ControlId
     lblMaskRects,
     edtMaskRects,
     lblRulesNote,
+    // on the root page, between the root folder and its buttons
+    lblDiskForecast,
+    // the masked areas' preview, in the capture rules' page's free space
+    pnlMaskPreview,
 };
 
 struct ControlDef
