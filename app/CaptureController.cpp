@@ -10,6 +10,12 @@
 #include <utility>
 
 namespace app {
+namespace {
+
+// Timed pictures the skip rate is taken over: half an hour at the default ten seconds.
+constexpr std::size_t RecentSkipsKept = 180;
+
+} // namespace
 
 CaptureController::CaptureController(MainView& view,
                                      MainServices& services,
@@ -31,6 +37,40 @@ CaptureController::CaptureController(MainView& view,
     , m_hooks(std::move(hooks))
 {}
 
+platform::ScreenSelection CaptureController::screenSelection() const
+{
+    platform::ScreenSelection screen;
+    switch (m_view.itemIndex(ControlId::cbbCaptureScreens)) {
+        case 1:
+            screen = { platform::ScreenSelection::Kind::Named,
+                       engine::trim(m_view.text(ControlId::edtCaptureMonitor)) };
+            break;
+        case 2:
+            screen.kind = platform::ScreenSelection::Kind::All;
+            break;
+        default:
+            break;
+    }
+    return screen;
+}
+
+std::optional<ScreenPreview> CaptureController::screenPreview(engine::PreviewSize box)
+{
+    platform::GrabbedFrame grabbed;
+    try {
+        m_services.grabber.select(screenSelection());
+        m_services.grabber.embedPointer(false);
+        grabbed = m_services.grabber.grab();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    ScreenPreview preview;
+    preview.picture = { grabbed.frame.width, grabbed.frame.height };
+    preview.size = engine::fitPreview(preview.picture, box);
+    preview.pixels = engine::scaleFrame(grabbed.frame, preview.size);
+    return preview;
+}
+
 CaptureRequest CaptureController::request()
 {
     CaptureRequest request;
@@ -38,17 +78,7 @@ CaptureRequest CaptureController::request()
     request.extension = m_view.itemText(ControlId::cbbPicType);
     request.includeCursor = m_view.checked(ControlId::chkIncludeCur);
     request.skipUnchanged = m_view.checked(ControlId::chkSkipUnchanged);
-    switch (m_view.itemIndex(ControlId::cbbCaptureScreens)) {
-        case 1:
-            request.screen = { platform::ScreenSelection::Kind::Named,
-                               engine::trim(m_view.text(ControlId::edtCaptureMonitor)) };
-            break;
-        case 2:
-            request.screen.kind = platform::ScreenSelection::Kind::All;
-            break;
-        default:
-            break;
-    }
+    request.screen = screenSelection();
 
     const platform::TextExtent extent = m_hooks.composeMark();
     request.markText = m_state.FMarkText;
@@ -144,6 +174,12 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
         [this, scheduled, done = std::move(done)](const Outcome& outcome) {
             m_totals.freeSpaceTold(outcome.free);
             m_writerBusyReported = false;
+            if (scheduled && outcome.result) {
+                m_recentSkips.push_back(outcome.result->skipped);
+                if (m_recentSkips.size() > RecentSkipsKept) {
+                    m_recentSkips.pop_front();
+                }
+            }
             if (!outcome.result) {
                 // As when the grab fails inside the tick: the schedule tries again a second
                 // later, and the failure is reported.
@@ -209,6 +245,55 @@ std::chrono::microseconds CaptureController::encodeBudget() const
     const auto budget =
         std::chrono::duration_cast<std::chrono::microseconds>(interval) * 4 / 5 - m_lastOtherWork;
     return std::max(budget, std::chrono::microseconds(0));
+}
+
+void CaptureController::estimatePictureSize(
+    std::function<void(std::optional<std::uintmax_t> bytes)> then)
+{
+    if (!m_pipeline) {
+        m_pipeline = std::make_unique<CapturePipeline>(
+            m_services.grabber, m_services.cursor, m_services.painter);
+    }
+    CaptureRequest asked;
+    CapturePipeline::Prepared prepared;
+    try {
+        asked = request();
+        asked.estimateOnly = true;
+        asked.masks = m_rules.maskedAreas();
+        prepared = m_pipeline->prepare(asked);
+    } catch (const std::exception&) {
+        // A value being typed or a screen that cannot be read: the next picture taken says
+        // what is wrong.
+        prepared.writerBusy = true;
+    }
+    if (prepared.writerBusy) {
+        then(std::nullopt);
+        return;
+    }
+    m_offThread.run(
+        m_writer,
+        [&pipeline = *m_pipeline, prepared, asked]() -> std::optional<std::uintmax_t> {
+            try {
+                return pipeline.write(prepared, asked).bytes;
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        },
+        [then = std::move(then)](std::optional<std::uintmax_t> bytes) { then(bytes); });
+}
+
+bool CaptureController::hasGrabbed() const
+{
+    return m_pipeline != nullptr;
+}
+
+double CaptureController::recentSkipRate() const
+{
+    if (m_recentSkips.empty()) {
+        return 0;
+    }
+    const auto skipped = std::count(m_recentSkips.begin(), m_recentSkips.end(), true);
+    return static_cast<double>(skipped) / static_cast<double>(m_recentSkips.size());
 }
 
 void CaptureController::finish()

@@ -11,12 +11,17 @@
 #include "MainView.h"
 #include "OffThread.h"
 
+#include "engine/MaskPreview.h"
 #include "platform/TextPainter.h"
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -32,6 +37,15 @@ enum class CaptureKind
 
 // `failure` is "" once the picture is on disk, else why there is none.
 using CaptureDone = std::function<void(const std::string& failure)>;
+
+// A small picture of the screen the pictures are taken of, four bytes a pixel (BGRX), and
+// the size of the pictures it stands for.
+struct ScreenPreview
+{
+    std::vector<std::uint8_t> pixels;
+    engine::PreviewSize size;
+    engine::PreviewSize picture;
+};
 
 // One picture from the moment it is asked for to the message line: the request is read off
 // the window, the screen is grabbed and drawn on the window's thread (the screen must be seen
@@ -70,9 +84,21 @@ public:
     void capture(CaptureKind kind, CaptureDone done);
     // The pictures asked for so far are written, so none is left half-written as a temporary.
     void finish();
+    // Grabs the screen as a timed picture would and encodes it without writing it; `then`
+    // gets its size on the window's thread, or nothing when the screen cannot be read.
+    void estimatePictureSize(std::function<void(std::optional<std::uintmax_t> bytes)> then);
+    // The screen as the next picture would take it, fitted into the box; none when it cannot
+    // be read.
+    std::optional<ScreenPreview> screenPreview(engine::PreviewSize box);
+    // Whether the screen has been grabbed in this run.
+    bool hasGrabbed() const;
+    // The share of the recent timed pictures that were not written because the screen had
+    // not changed; 0 before there are any.
+    double recentSkipRate() const;
 
 private:
     CaptureRequest request();
+    platform::ScreenSelection screenSelection() const;
     void written(const CapturePipeline::Result& result);
     // How long a scheduled picture's encode may take before the next one is due.
     std::chrono::microseconds encodeBudget() const;
@@ -90,6 +116,8 @@ private:
     bool m_writerBusyReported = false;
     // A black picture was reported and none but black ones followed.
     bool m_blackReported = false;
+    // Whether each of the recent timed pictures was left unwritten as unchanged, newest last.
+    std::deque<bool> m_recentSkips;
     // What the last written picture took besides its encode.
     std::chrono::microseconds m_lastOtherWork{ 0 };
 };

@@ -61,13 +61,13 @@ std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureReque
             engine::blendCursor(frame, cursor);
         }
     }
-    if (request.skipUnchanged) {
+    if (request.skipUnchanged && !request.estimateOnly) {
         // 0 stands for "none yet"; a real fingerprint of 0 just never matches.
         if (!request.requested && fingerprint != 0 && fingerprint == m_lastFingerprint.load()) {
             return std::nullopt;
         }
         m_lastFingerprint = fingerprint;
-    } else {
+    } else if (!request.estimateOnly) {
         m_lastFingerprint = 0;
     }
 
@@ -89,6 +89,12 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
                                               bool black)
 {
     using Clock = std::chrono::steady_clock;
+    if (request.estimateOnly) {
+        m_encoder.setTimeBudget(std::nullopt);
+        m_encoder.encode(
+            engine::pictureTypeForExtension(request.extension), frame, request.quality, m_encoded);
+        return { {}, mark, false, m_encoded.size(), black };
+    }
     const auto started = Clock::now();
     platform::ensureFolder(request.folder);
     const std::string name = engine::pictureFileName(request.pictureTime, request.extension);

@@ -102,11 +102,15 @@ void DiskTotals::show()
                    diskTotalsText(m_count,
                                   sizeText(m_bytes),
                                   m_freeSpace ? sizeText(*m_freeSpace) : std::string()));
+    if (m_shown) {
+        m_shown();
+    }
 }
 
 void DiskTotals::countPictures(const std::string& folder, BackgroundQueue& writer)
 {
     m_usageFolder = folder;
+    m_counted = false;
     m_offThread.run(
         writer,
         [folder] {
@@ -129,6 +133,7 @@ void DiskTotals::countPictures(const std::string& folder, BackgroundQueue& write
             if (m_usageFolder == folder) {
                 m_count = totals.first;
                 m_bytes = totals.second;
+                m_counted = true;
                 show();
             }
         });

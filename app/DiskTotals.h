@@ -44,6 +44,15 @@ public:
     // A picture written into the folder; false when it is not the folder being counted.
     bool addPicture(const std::string& folder, std::uintmax_t bytes);
 
+    // Today's totals as last counted or added to, and the root's free space as last told.
+    std::uintmax_t todayCount() const { return m_count; }
+    std::uintmax_t todayBytes() const { return m_bytes; }
+    std::optional<std::uintmax_t> freeSpace() const { return m_freeSpace; }
+    // Whether today's folder has been counted yet.
+    bool counted() const { return m_counted; }
+    // Called on the window's thread whenever the totals line changes.
+    void onShown(std::function<void()> shown) { m_shown = std::move(shown); }
+
     // Hands `then` whether the path is a folder, asked off the window's thread.
     void whenFolder(const std::string& path, std::function<void(bool there)> then);
     // Waits until no question is out (tests).
@@ -64,6 +73,8 @@ private:
     std::string m_usageFolder;
     std::uintmax_t m_count = 0;
     std::uintmax_t m_bytes = 0;
+    bool m_counted = false;
+    std::function<void()> m_shown;
     // Last: its jobs use the members above, so it is joined before they go.
     BackgroundQueue m_prober;
 };

@@ -20,6 +20,10 @@ constexpr std::string_view KeepDaysHint = "启动时和每小时删除更早的�
 constexpr std::string_view MinFreeHint =
     "磁盘剩余空间低于此值时不再保存截图，空间恢复后自动继续；0 表示不检查";
 constexpr std::string_view DiskUseHint = "今天目录里的截图数量和大小，以及根目录所在磁盘的剩余空间";
+constexpr std::string_view MaskPreviewHint =
+    "在屏幕缩略图上拖动添加遮盖区域（最多 8 个），右键点击区域删除它";
+constexpr std::string_view DiskForecastHint =
+    "按最近截图的平均大小、截屏间隔、截屏时段、无变化跳过的比例和保留天数估算";
 constexpr std::string_view SkipUnchangedHint =
     "屏幕和上一张保存的截图相同时不保存（水印里的时间不算变化）";
 constexpr std::string_view CaptureScreensHint = "截取主显示器、指定名称的显示器或全部显示器";
@@ -152,6 +156,8 @@ constexpr std::array Controls{
     ControlDef{ lblRulesNote,       "lblRulesNote",       K::Label,          tsRules,    "以上规则只管定时截屏和热键截屏，手动截屏照常保存；\n遮盖区域对每张截图都有效。", 16, 208, 440, 36 },
     ControlDef{ chkTextIndex,       "chkTextIndex",       K::CheckBox,       gb2,        "为截图建立文字索引\n（用于搜索）",                      14,  15,  177,             34,               "0", 0, 0, {}, TextIndexHint },
     ControlDef{ btnIndexExisting,   "btnIndexExisting",   K::Button,         gb2,        "为已有截图建立索引",                                    14,  76,  150,             24,               {}, 0, 0, {}, IndexExistingHint },
+    ControlDef{ lblDiskForecast,    "lblDiskForecast",    K::Label,          tsSavePath, "",                                                      28,  92,  420,             16,               {}, 0, 0, {}, DiskForecastHint },
+    ControlDef{ pnlMaskPreview,     "pnlMaskPreview",     K::MaskPreview,    tsRules,    "",                                                      372, 42,  96,              80,               {}, 0, 0, {}, MaskPreviewHint },
 };
 // clang-format on
 

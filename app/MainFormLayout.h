@@ -38,6 +38,8 @@ enum class ControlKind
     CheckBox,
     Image,
     StatusBar,
+    // A small picture of the screen the masked areas are dragged on.
+    MaskPreview,
 };
 
 enum class ControlId
@@ -152,6 +154,10 @@ enum class ControlId
     // the text index, in the free rows of the more-options page's group
     chkTextIndex,
     btnIndexExisting,
+    // on the root page, between the root folder and its buttons
+    lblDiskForecast,
+    // the masked areas' preview, in the capture rules' page's free space
+    pnlMaskPreview,
 };
 
 struct ControlDef

@@ -84,6 +84,17 @@ MainLogic::MainLogic(MainView& view, MainServices services)
         *m_writer,
         [this] { return m_services.settings.ConfigFilePath(); },
         [this] { countTodaysPictures(); });
+    m_forecast = std::make_unique<ForecastLine>(
+        view,
+        m_totals,
+        ForecastLine::Sources{
+            [this] { return m_capture->recentSkipRate(); },
+            [this] { return m_rules.workingHours(); },
+            [this] { return m_schedule.schedule().running() || m_capture->hasGrabbed(); },
+            [this](std::function<void(std::optional<std::uintmax_t>)> then) {
+                m_capture->estimatePictureSize(std::move(then));
+            } });
+    m_totals.onShown([this] { m_forecast->show(); });
     m_services.clearMemoryTimer.onTimeout = [this] { run([this] { tmrClearMemoryTimer(); }); };
     m_services.timeTimer.onTimeout = [this] { run([this] { tmrTimeTimer(); }); };
     m_services.intervalTimer.onTimeout = [this] { run([this] { tmrIntervalTimer(); }); };
@@ -372,11 +383,17 @@ void MainLogic::ruleChanged(ControlId id)
                std::find(boxes.begin(), boxes.end(), id) != boxes.end()) {
         m_schedule.showCountdown();
     }
+    m_forecast->settingChanged(id);
 }
 
 bool MainLogic::edtIntervalKeyPress(char32_t typed)
 {
     return (typed >= U'0' && typed <= U'9') || typed == 8;
+}
+
+std::optional<ScreenPreview> MainLogic::maskPreview(engine::PreviewSize box)
+{
+    return m_capture->screenPreview(box);
 }
 
 // ---- hotkeys -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "CaptureRules.h"
 #include "DiskTotals.h"
 #include "ErrorBox.h"
+#include "ForecastLine.h"
 #include "HotkeyBinder.h"
 #include "MainFormLayout.h"
 #include "MainServices.h"
@@ -88,6 +89,9 @@ public:
 
     // The keyboard filter of the numeric edits: digits and backspace only.
     static bool edtIntervalKeyPress(char32_t typed);
+
+    // The screen fitted into the masked areas' preview box, when it can be read.
+    std::optional<ScreenPreview> maskPreview(engine::PreviewSize box);
 
     // Hotkeys.
     void RegisterHotKeyFor(const std::string& name, ControlId edit, ControlId otherEdit);
@@ -192,6 +196,7 @@ private:
     std::unique_ptr<BackgroundQueue> m_writer;
     std::unique_ptr<CaptureController> m_capture;
     std::unique_ptr<TodayCleaner> m_cleaner;
+    std::unique_ptr<ForecastLine> m_forecast;
     std::function<void(const std::filesystem::path&)> m_pictureListener;
     // Seconds since start.
     long long m_ticks = 0;

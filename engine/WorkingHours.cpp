@@ -85,4 +85,19 @@ bool WorkingHours::contains(DateTime value) const
     return minute < *to && on(today - 1);
 }
 
+double WorkingHours::weekShare() const
+{
+    constexpr int MinutesPerDay = 24 * 60;
+    int minutes = MinutesPerDay;
+    if (from && to && *from != *to) {
+        // A range over midnight belongs to the day it starts on, so each day holds it once.
+        minutes = ((*to - *from) % MinutesPerDay + MinutesPerDay) % MinutesPerDay;
+    }
+    int dayCount = 0;
+    for (const bool on : days) {
+        dayCount += on ? 1 : 0;
+    }
+    return static_cast<double>(minutes) * dayCount / (7.0 * MinutesPerDay);
+}
+
 } // namespace engine

@@ -29,6 +29,8 @@ struct WorkingHours
     Weekdays days{ true, true, true, true, true, true, true };
 
     bool contains(DateTime value) const;
+    // The share of the week's minutes that contains() takes, 0 … 1.
+    double weekShare() const;
 };
 
 } // namespace engine

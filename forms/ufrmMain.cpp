@@ -1,10 +1,12 @@
 #include "ufrmMain.h"
 
 #include "DarkStyle.h"
+#include "MaskPreview.h"
 #include "MessageLine.h"
 #include "app/FolderTools.h"
 #include "app/FormCommands.h"
 #include "app/Palette.h"
+#include "engine/ScreenMasks.h"
 #include "engine/Utf8Path.h"
 #include "platform/qt/QtTextPainter.h"
 #include "ufrmBigImg.h"
@@ -146,7 +148,30 @@ TfrmMain::TfrmMain(app::MainServices services)
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+    // The screen is grabbed for the preview only when its page is looked at.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+        if (m_pages->currentWidget() == control(ControlId::tsRules)) {
+            showMaskPreview();
+        }
+    });
+    connect(qobject_cast<QLineEdit*>(control(ControlId::edtMaskRects)),
+            &QLineEdit::textChanged,
+            this,
+            &TfrmMain::followMaskRects);
     FormCreate();
+}
+
+void TfrmMain::showMaskPreview()
+{
+    if (const auto screen = m_logic->maskPreview(m_maskPreview->box())) {
+        m_maskPreview->setScreen(*screen);
+    }
+    followMaskRects();
+}
+
+void TfrmMain::followMaskRects()
+{
+    m_maskPreview->setRects(engine::parseMaskRects(text(ControlId::edtMaskRects)).rects);
 }
 
 TfrmMain::~TfrmMain()
@@ -362,6 +387,16 @@ void TfrmMain::buildControls()
                 image->setCursor(Qt::PointingHandCursor);
                 image->onClick = [this] { img1Click(); };
                 widget = image;
+                break;
+            }
+            case ControlKind::MaskPreview: {
+                m_maskPreview = new MaskPreview(parent);
+                m_maskPreview->onEdited = [this](const std::vector<engine::PixelRect>& rects) {
+                    m_logic->run([&] {
+                        m_logic->applyText(ControlId::edtMaskRects, engine::maskRectsText(rects));
+                    });
+                };
+                widget = m_maskPreview;
                 break;
             }
             case ControlKind::StatusBar: {

@@ -25,6 +25,7 @@ class QSocketNotifier;
 
 namespace forms {
 
+class MaskPreview;
 class MessageLine;
 
 // The main window: every control comes from the inventory table; each event forwards to the
@@ -98,6 +99,9 @@ private:
     QWidget* holderWidget(app::ControlId holder) const;
     void connectControl(const app::ControlDef& def, QWidget* widget);
     void centerCountdown();
+    // The capture rules' page was shown, or the masked areas' edit changed.
+    void showMaskPreview();
+    void followMaskRects();
     void queueHotkeyDispatch();
 
     // Event handlers, named as the window's events are.
@@ -118,6 +122,7 @@ private:
     QScrollArea* m_previewBox = nullptr;
     QLabel* m_preview = nullptr;
     std::optional<engine::MarkFont> m_previewFont;
+    MaskPreview* m_maskPreview = nullptr;
     QLabel* m_countdown = nullptr;
     QPushButton* m_control = nullptr;
     QLabel* m_clockPanel = nullptr;

@@ -19,6 +19,7 @@ packages=(
     desktop-file-utils appstream lintian trayer
     dbus-daemon dbus-bin
     python3-fusepy
+    tesseract-ocr tesseract-ocr-chi-sim
 )
 
 "$(dirname "$0")/apt-install.sh" "build and test" "${packages[@]}"

@@ -472,6 +472,9 @@ void TfrmMain::buildControls()
             case ControlKind::Image:
                 window = make(L"STATIC", SS_OWNERDRAW | SS_NOTIFY, L"");
                 break;
+            case ControlKind::MaskPreview:
+                // Masked areas are typed in their edit here.
+                continue;
             case ControlKind::StatusBar: {
                 // At the inventory's place and height: left to size itself, the bar grows with
                 // the font and covers the bottom of the countdown.

@@ -166,4 +166,46 @@ TEST_F(StorageTest, RootPageShowsTodaysTotalsAndFreeSpace)
         << rig.view.texts[ControlId::lblDiskUse];
 }
 
+TEST_F(StorageTest, ForecastFollowsTheSettingsFromTheTotalsKept)
+{
+    // Two 100 KB pictures today: every 15 s that is 562.5 MB a day.
+    fs::create_directories(root() / "2015-12-21");
+    for (const char* name : { "a.jpg", "b.jpg" }) {
+        std::ofstream(root() / "2015-12-21" / name) << std::string(100 * 1024, 'x');
+    }
+    start("Interval=15\n");
+    const auto forecast = [&] { return rig.view.texts[ControlId::lblDiskForecast]; };
+    EXPECT_EQ(forecast(), "按当前设置约 562.5 MB/天，剩余空间约可用 182 天");
+
+    // Said again at once from the totals kept, with nothing run in the background.
+    logic->run([&] { logic->applyText(ControlId::edtInterval, "30"); });
+    EXPECT_EQ(forecast(), "按当前设置约 281.2 MB/天，剩余空间约可用 364 天");
+    logic->run([&] { logic->applyText(ControlId::edtKeepDays, "30"); });
+    EXPECT_EQ(forecast(), "按当前设置约 281.2 MB/天，保留 30 天共约 8.2 GB");
+    logic->run([&] { logic->applyText(ControlId::edtKeepDays, "0"); });
+    logic->run([&] { logic->applyText(ControlId::edtCaptureFrom, "09:00"); });
+    logic->run([&] { logic->applyText(ControlId::edtCaptureTo, "15:00"); });
+    EXPECT_EQ(forecast(), "按当前设置约 70.3 MB/天，剩余空间约可用 1456 天");
+}
+
+TEST_F(StorageTest, ForecastAfterAChangedPictureTypeComesFromOneEncodedToSee)
+{
+    start("");
+    const auto forecast = [&] { return rig.view.texts[ControlId::lblDiskForecast]; };
+    // No picture yet, and the first grab may ask the desktop for permission: nothing is said.
+    EXPECT_EQ(forecast(), "");
+    logic->run([&] { logic->takePicture(rig.clock.now()); });
+    rig.settle(*logic);
+    const std::string jpeg = forecast();
+    EXPECT_EQ(jpeg.rfind("按当前设置约 ", 0), 0u) << jpeg;
+
+    // A 64 × 48 BMP every 15 s, 9,270 bytes each, at once, and still one picture on disk.
+    rig.view.indexes[ControlId::cbbPicType] = 2;
+    logic->run([&] { logic->controlChanged(ControlId::cbbPicType); });
+    rig.settle(*logic);
+    EXPECT_EQ(forecast(), "按当前设置约 50.9 MB/天，剩余空间约可用 2010 天");
+    EXPECT_EQ(rig.grabber.grabs, 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "2015-12-21"), {}), 1);
+}
+
 } // namespace

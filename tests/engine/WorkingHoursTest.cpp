@@ -63,3 +63,29 @@ TEST(WorkingHoursTest, RangeOnItsDaysAndOverMidnight)
     EXPECT_EQ(engine::weekdayIndex(at(21, 0, 0)), 0);
     EXPECT_EQ(engine::weekdayIndex(at(27, 23, 59)), 6);
 }
+
+TEST(WorkingHoursTest, WeekShareIsTheShareOfMinutesTaken)
+{
+    // Counted minute by minute over a week from Monday 2015-12-21, for each kind of range.
+    const engine::Weekdays weekdays{ true, true, true, true, true, false, false };
+    const engine::Weekdays fridayOnly{ false, false, false, false, true, false, false };
+    const engine::WorkingHours cases[] = {
+        {},
+        { 540, 1080, weekdays },
+        { 1320, 360, fridayOnly },
+        { 1320, 360, weekdays },
+        { 540, 540, fridayOnly },
+        { 540, {}, weekdays },
+        { 0, 1, {} },
+    };
+    const engine::DateTime monday = engine::encodeDateTime({ 2015, 12, 21, 0, 0, 0, 0 });
+    for (const engine::WorkingHours& hours : cases) {
+        int taken = 0;
+        // Sunday night's part after midnight falls on the Monday morning of the same week.
+        for (int minute = 0; minute < 7 * 24 * 60; ++minute) {
+            taken += hours.contains(monday + (minute + 0.5) / (24.0 * 60)) ? 1 : 0;
+        }
+        EXPECT_NEAR(hours.weekShare(), taken / (7.0 * 24 * 60), 1e-9)
+            << hours.from.value_or(-1) << "–" << hours.to.value_or(-1);
+    }
+}
