@@ -21,6 +21,7 @@ LogicHandler buttonHandler(ControlId id)
         { ControlId::btnOpenTodayFolder, &MainLogic::btnOpenTodayFolderClick },
         { ControlId::btnCleanTodayPic, &MainLogic::btnCleanTodayPicClick },
         { ControlId::btnBrowse, &MainLogic::btnBrowseClick },
+        { ControlId::btnIndexExisting, &MainLogic::btnIndexExistingClick },
     };
     const auto it = handlers.find(id);
     return it == handlers.end() ? nullptr : it->second;

@@ -61,6 +61,9 @@ MainLogic::MainLogic(MainView& view, MainServices services)
     , m_totals(view, m_offThread, m_services.freeSpace)
     , m_retention(view, m_offThread)
     , m_writer(std::make_unique<BackgroundQueue>())
+    , m_textIndex(m_offThread, m_services.textIndex, [this](const TextIndexState& state) {
+        textIndexReported(state);
+    })
 {
     m_capture = std::make_unique<CaptureController>(
         view,
@@ -120,6 +123,7 @@ MainLogic::~MainLogic()
     m_services.settings.setProblemHandler({});
     m_cleaner->stop();
     m_retention.stop();
+    m_textIndex.requestStop();
     // The writer's jobs use the capture controller and the totals: it goes first.
     m_writer.reset();
     m_services.clearMemoryTimer.onTimeout = nullptr;
@@ -161,6 +165,7 @@ void MainLogic::FormCreate()
     BuildTodayPath();
     refreshFreeSpace();
     countTodaysPictures();
+    updateTextIndex();
     if (!m_settings.loadNotice().empty()) {
         m_view.setMessage(m_settings.loadNotice());
     }
@@ -264,9 +269,34 @@ void MainLogic::pictureWritten(const std::string& file, std::uintmax_t bytes)
     if (!m_totals.addPicture(folder, bytes)) {
         countTodaysPictures();
     }
+    m_textIndex.pictureWritten(engine::utf8Path(file));
     if (m_pictureListener) {
         m_pictureListener(engine::utf8Path(file));
     }
+}
+
+void MainLogic::updateTextIndex()
+{
+    m_textIndex.set(m_view.checked(ControlId::chkTextIndex),
+                    m_state.FRootPath.empty() ? std::filesystem::path() : rootFolder());
+    m_view.setEnabled(ControlId::btnIndexExisting, m_textIndex.on());
+}
+
+void MainLogic::textIndexReported(const TextIndexState& state)
+{
+    if (!state.error.empty()) {
+        m_view.setMessage(state.error);
+    } else if (!state.text.empty()) {
+        m_view.setMessage(state.text);
+    }
+    if (m_indexStateListener) {
+        m_indexStateListener(state);
+    }
+}
+
+void MainLogic::btnIndexExistingClick()
+{
+    m_textIndex.indexExisting();
 }
 
 void MainLogic::refreshFreeSpace()
@@ -379,6 +409,8 @@ void MainLogic::ruleChanged(ControlId id)
     const auto boxes = weekdayBoxes();
     if (id == ControlId::edtIdleMinutes) {
         m_rules.watchIdle();
+    } else if (id == ControlId::chkTextIndex || id == ControlId::edtRootSavePath) {
+        updateTextIndex();
     } else if (id == ControlId::edtCaptureFrom || id == ControlId::edtCaptureTo ||
                std::find(boxes.begin(), boxes.end(), id) != boxes.end()) {
         m_schedule.showCountdown();

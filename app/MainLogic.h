@@ -111,6 +111,8 @@ public:
     void btnCleanTodayPicClick();
     // Opens the window that browses the saved pictures; the schedule goes on meanwhile.
     void btnBrowseClick();
+    // Has the text index take the pictures already saved, newest first.
+    void btnIndexExistingClick();
 
     // Start at log-on and memory trimming.
     void ApplyAutorun();
@@ -154,6 +156,11 @@ public:
     {
         m_pictureListener = std::move(listener);
     }
+    // Told of what the text index says of itself: its progress while behind, a failure once.
+    void setIndexStateListener(std::function<void(const TextIndexState&)> listener)
+    {
+        m_indexStateListener = std::move(listener);
+    }
     // The root as a folder path, made absolute beside the executable when it is relative.
     std::filesystem::path rootFolder() const;
 
@@ -175,6 +182,9 @@ private:
     void countTodaysPictures();
     void refreshFreeSpace();
     void pictureWritten(const std::string& file, std::uintmax_t bytes);
+    // The text index follows its box and the root.
+    void updateTextIndex();
+    void textIndexReported(const TextIndexState& state);
     // A path made from a relative root, taken as relative to the executable's folder.
     std::string besideExecutable(const std::string& path) const;
 
@@ -198,6 +208,8 @@ private:
     std::unique_ptr<TodayCleaner> m_cleaner;
     std::unique_ptr<ForecastLine> m_forecast;
     std::function<void(const std::filesystem::path&)> m_pictureListener;
+    std::function<void(const TextIndexState&)> m_indexStateListener;
+    TextIndexKeeper m_textIndex;
     // Seconds since start.
     long long m_ticks = 0;
     int m_clearMemoryTag = ClearMemoryInterval;

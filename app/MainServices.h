@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextIndexKeeper.h"
+
 #include "engine/DateTime.h"
 #include "engine/DateTimeFormat.h"
 #include "platform/ActivitySources.h"
@@ -54,6 +56,8 @@ struct MainServices
     // Free bytes on the file system of an existing folder; nullopt when it cannot be told.
     // Empty: std::filesystem::space.
     std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace = {};
+    // The text index's store and recognizer; empty: the program keeps no index.
+    TextIndexServices textIndex = {};
 };
 
 } // namespace app

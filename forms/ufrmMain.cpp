@@ -659,10 +659,11 @@ void TfrmMain::showBrowser()
 {
     if (!m_browse) {
         app::MainServices& services = m_logic->services();
-        m_browse = new TfrmBrowse(
-            app::BrowseServices{ services.dispatcher, services.opener, services.clock, [this] {
-                                    return m_logic->rootFolder();
-                                } });
+        m_browse = new TfrmBrowse(app::BrowseServices{ services.dispatcher,
+                                                       services.opener,
+                                                       services.clock,
+                                                       [this] { return m_logic->rootFolder(); },
+                                                       services.textIndex.openForSearch });
     }
     if (m_browse->isMinimized()) {
         m_browse->showNormal();

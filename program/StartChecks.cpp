@@ -1,5 +1,17 @@
 #include "StartChecks.h"
 
+#include "app/FolderTools.h"
+#include "app/SearchCommand.h"
+#include "engine/TextValues.h"
+#include "engine/Utf8Path.h"
+#include "platform/Paths.h"
+#include "platform/sqlite/SqliteTextIndex.h"
+#include "support/IniHelper.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -37,8 +49,7 @@ std::optional<int> answerWithoutStarting(const app::CommandLine& commandLine)
             std::fputs(app::usageText().c_str(), stderr);
             return 2;
         case Action::Search:
-            std::fputs("dravin: this build keeps no text index to search\n", stderr);
-            return 2;
+            return std::nullopt; // searchWithoutStarting
     }
     return 2;
 }
@@ -76,6 +87,33 @@ void DisplayCheck::handle(QtMsgType type, const QMessageLogContext& context, con
         std::_Exit(1);
     }
     s_held.push_back({ type, context.category ? context.category : "", text });
+}
+
+int searchWithoutStarting(const app::CommandLine& commandLine, const std::string& defaultRoot)
+{
+    support::IniHelper settings(
+        platform::executablePath, platform::userConfigDir, platform::installedExecutable);
+    std::string stored = engine::trim(settings.ReadIniString("Main", "RootSavePath", defaultRoot));
+    if (stored.empty()) {
+        stored = defaultRoot;
+    }
+    // A relative root lies beside the program, as the window takes it.
+    std::filesystem::path root = engine::utf8Path(stored);
+    if (root.is_relative()) {
+        root = platform::executablePath().parent_path() / root;
+    }
+    root = app::withoutTrailingSeparators(root.lexically_normal());
+    std::unique_ptr<platform::TextIndexStore> store;
+    std::error_code ec;
+    if (std::filesystem::exists(platform::SqliteTextIndex::fileFor(root, platform::userDataDir()),
+                                ec)) {
+        store = std::make_unique<platform::SqliteTextIndex>(root);
+    }
+    const app::SearchCommandResult result =
+        app::runSearchCommand(store.get(), root, commandLine.words, commandLine.json);
+    std::fputs(result.out.c_str(), stdout);
+    std::fputs(result.err.c_str(), stderr);
+    return result.exitCode;
 }
 
 } // namespace program

@@ -15,6 +15,10 @@ namespace program {
 // file: the exit code when the start ends, nullopt when the program is to start.
 std::optional<int> answerWithoutStarting(const app::CommandLine& commandLine);
 
+// `dravin --search`: the pictures under the root the settings name whose text holds the words,
+// printed without a display; the exit code.
+int searchWithoutStarting(const app::CommandLine& commandLine, const std::string& defaultRoot);
+
 // Held while the QApplication is made. Qt ends the program with a fatal message (and an
 // abort) when it can reach no display; with this it ends instead with one line saying that
 // Dravin needs a graphical session, and exit code 1. The messages Qt gives on the way are held

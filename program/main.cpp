@@ -22,6 +22,8 @@
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/sqlite/SqliteTextIndex.h"
+#include "platform/tesseract/TesseractRecognizer.h"
 #include "support/IniHelper.h"
 
 #include <QApplication>
@@ -33,8 +35,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -55,6 +60,16 @@ platform::SingleInstance::Command instanceCommand(app::CommandLine::Command comm
     return Command::Raise;
 }
 
+// The root used when the settings name none, with its trailing separator.
+std::string picturesFolder()
+{
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty()) {
+        pictures = QDir::homePath();
+    }
+    return QDir::cleanPath(pictures).toStdString() + "/";
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -64,6 +79,9 @@ int main(int argc, char* argv[])
         app::parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (const std::optional<int> exitCode = program::answerWithoutStarting(commandLine)) {
         return *exitCode;
+    }
+    if (commandLine.action == app::CommandLine::Action::Search) {
+        return program::searchWithoutStarting(commandLine, picturesFolder());
     }
     program::DisplayCheck displayCheck;
     QApplication application(argc, argv);
@@ -113,11 +131,6 @@ int main(int argc, char* argv[])
     platform::QtTimer timeTimer;
     platform::QtTimer clearMemoryTimer;
 
-    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (pictures.isEmpty()) {
-        pictures = QDir::homePath();
-    }
-
     app::MainServices services{ *os.grabber,
                                 *os.cursor,
                                 *os.hotkeys,
@@ -137,8 +150,26 @@ int main(int argc, char* argv[])
                                 *os.foreground,
                                 platform::localeFormatSettings(),
                                 platform::executablePath(),
-                                QDir::cleanPath(pictures).toStdString() + "/",
+                                picturesFolder(),
                                 '/' };
+    // The text index: a file per root in the user's data folder, Tesseract reading the words.
+    services.textIndex = {
+        [](const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
+            return std::make_unique<platform::SqliteTextIndex>(root);
+        },
+        []() -> std::unique_ptr<platform::TextRecognizer> {
+            return std::make_unique<platform::TesseractRecognizer>();
+        },
+        // A search opens only an index that exists: a root never indexed gets none made.
+        [](const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
+            std::error_code ec;
+            if (!std::filesystem::exists(
+                    platform::SqliteTextIndex::fileFor(root, platform::userDataDir()), ec)) {
+                return nullptr;
+            }
+            return std::make_unique<platform::SqliteTextIndex>(root);
+        },
+    };
 
     forms::TfrmMain frmMain(std::move(services));
     mainWindow = &frmMain;

@@ -176,9 +176,12 @@ void TfrmMain::showBrowser()
 {
     if (!m_browse) {
         m_browse = std::make_unique<TfrmBrowse>(
-            m_window, app::BrowseServices{ m_dispatcher, m_opener, m_clock, [this] {
-                                              return m_logic->rootFolder();
-                                          } });
+            m_window,
+            app::BrowseServices{ m_dispatcher,
+                                 m_opener,
+                                 m_clock,
+                                 [this] { return m_logic->rootFolder(); },
+                                 m_logic->services().textIndex.openForSearch });
         // Today's timeline takes every picture written while the window exists.
         m_logic->setPictureListener([this](const std::filesystem::path& file) {
             if (m_browse)
