@@ -25,11 +25,11 @@ std::wstring fromUtf8(const std::string& text)
 
 std::string toUtf8(const std::wstring& wide)
 {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
+    const int n = WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string text(std::size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), n, nullptr, nullptr);
     return text;
 }
 
@@ -86,9 +86,20 @@ Bitmap drawLines(const std::vector<std::wstring>& lines)
     HGDIOBJ oldBitmap = SelectObject(dc, dib);
     RECT all{ 0, 0, bitmap.width, bitmap.height };
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HFONT font = CreateFontW(-36, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, L"宋体");
+    HFONT font = CreateFontW(-36,
+                             0,
+                             0,
+                             0,
+                             FW_NORMAL,
+                             FALSE,
+                             FALSE,
+                             FALSE,
+                             GB2312_CHARSET,
+                             OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS,
+                             ANTIALIASED_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE,
+                             L"宋体");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
@@ -107,9 +118,9 @@ Bitmap drawLines(const std::vector<std::wstring>& lines)
 
 std::string withoutSpaces(std::string text)
 {
-    text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) { return c == ' ' || c == '\n'; }),
-               text.end());
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }),
+        text.end());
     return text;
 }
 
@@ -122,8 +133,16 @@ TEST(WinTextLibraries, TesseractReadsEnglishAndChineseWithTheDataBesideTheProgra
 
     tesseract::TessBaseAPI api;
     const std::string tessdata = tessdataBesideProgram();
-    ASSERT_EQ(api.Init(tessdata.c_str(), 0, "chi_sim+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                       nullptr, nullptr, false, &readUtf8Named),
+    ASSERT_EQ(api.Init(tessdata.c_str(),
+                       0,
+                       "chi_sim+eng",
+                       tesseract::OEM_LSTM_ONLY,
+                       nullptr,
+                       0,
+                       nullptr,
+                       nullptr,
+                       false,
+                       &readUtf8Named),
               0)
         << "no language data in " << tessdata;
     api.SetImage(bitmap.bgra.data(), bitmap.width, bitmap.height, 4, bitmap.width * 4);
@@ -148,7 +167,9 @@ TEST(WinTextLibraries, SqliteFindsPartsOfWordsThroughTrigrams)
                            "CREATE VIRTUAL TABLE words USING fts5(text, tokenize='trigram');"
                            "INSERT INTO words(rowid, text) VALUES (1, 'Weekly meeting notes'),"
                            " (2, '请查收发票 Invoice 4711'), (3, '发送邮件');",
-                           nullptr, nullptr, &error),
+                           nullptr,
+                           nullptr,
+                           &error),
               SQLITE_OK)
         << (error ? error : "");
     sqlite3_free(error);
@@ -158,17 +179,18 @@ TEST(WinTextLibraries, SqliteFindsPartsOfWordsThroughTrigrams)
         const char* query;
         std::vector<sqlite3_int64> rows;
     } cases[] = {
-        { "invoi", { 2 } },      // part of a word, either case
-        { "4711", { 2 } },       // digits
-        { "查收发票", { 2 } },   // Chinese, no spaces
-        { "meeting", { 1 } },
-        { "receipt", {} },
+        { "invoi", { 2 } },    // part of a word, either case
+        { "4711", { 2 } },     // digits
+        { "查收发票", { 2 } }, // Chinese, no spaces
+        { "meeting", { 1 } },  { "receipt", {} },
     };
     for (const auto& c : cases) {
         sqlite3_stmt* statement = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db.get(),
                                      "SELECT rowid FROM words WHERE words MATCH ? ORDER BY rowid",
-                                     -1, &statement, nullptr),
+                                     -1,
+                                     &statement,
+                                     nullptr),
                   SQLITE_OK);
         const std::string phrase = std::string("\"") + c.query + "\"";
         sqlite3_bind_text(statement, 1, phrase.c_str(), -1, SQLITE_TRANSIENT);
