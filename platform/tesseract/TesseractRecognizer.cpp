@@ -1,5 +1,7 @@
 #include "TesseractRecognizer.h"
 
+#include "TessdataReader.h"
+
 #include "engine/Utf8Path.h"
 #include "platform/Paths.h"
 
@@ -163,8 +165,15 @@ TesseractRecognizer::TesseractRecognizer(const std::filesystem::path& dataFolder
     const std::string folder = found ? engine::utf8Text(m_dataFolder) : std::string();
     // Init succeeds when any one of the languages loads: each is checked.
     bool loaded = m_api->Init(found ? folder.c_str() : nullptr,
+                              0,
                               m_options.languages.c_str(),
-                              tesseract::OEM_LSTM_ONLY) == 0;
+                              tesseract::OEM_LSTM_ONLY,
+                              nullptr,
+                              0,
+                              nullptr,
+                              nullptr,
+                              false,
+                              tessdataReader()) == 0;
     if (loaded) {
         std::vector<std::string> have;
         m_api->GetLoadedLanguagesAsVector(&have);

@@ -1,0 +1,10 @@
+#include "TessdataReader.h"
+
+namespace platform {
+
+TessdataReader tessdataReader()
+{
+    return nullptr;
+}
+
+} // namespace platform
