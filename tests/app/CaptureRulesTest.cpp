@@ -300,7 +300,10 @@ TEST(CaptureRulesTableTest, ControlsOfSourcesTheDesktopDoesNotOfferAreDisabledWi
         caseRig.foreground.geometry = c.geometry;
         app::MainLogic caseLogic{ caseRig.view, caseRig.services() };
         caseLogic.run([&] { caseLogic.FormCreate(); });
-        EXPECT_EQ(caseRig.view.disabled, std::set<ControlId>(c.disabled.begin(), c.disabled.end()));
+        // The text index's button waits for its box, whatever the desktop offers.
+        std::set<ControlId> disabled = caseRig.view.disabled;
+        EXPECT_EQ(disabled.erase(ControlId::btnIndexExisting), 1u);
+        EXPECT_EQ(disabled, std::set<ControlId>(c.disabled.begin(), c.disabled.end()));
         for (const ControlId id : c.disabled) {
             EXPECT_NE(caseRig.view.hints[id].find("当前桌面不提供"), std::string::npos);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/TextIndexStore.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ public:
         std::vector<platform::SearchHit> hits;
         std::vector<std::string> searched;
         std::vector<std::string> removed;
+        std::vector<std::string> stored; // the pictures put, in order
         std::string error;
         int opened = 0;
     };
@@ -25,9 +27,15 @@ public:
     {}
     bool ready() const override { return m_shared->error.empty(); }
     std::string error() const override { return m_shared->error; }
-    bool contains(const std::string&) override { return false; }
-    bool put(const platform::IndexedPicture&, const std::vector<platform::RecognizedWord>&) override
+    bool contains(const std::string& path) override
     {
+        return std::find(m_shared->stored.begin(), m_shared->stored.end(), path) !=
+               m_shared->stored.end();
+    }
+    bool put(const platform::IndexedPicture& picture,
+             const std::vector<platform::RecognizedWord>&) override
+    {
+        m_shared->stored.push_back(picture.relativePath);
         return true;
     }
     std::optional<std::vector<platform::RecognizedWord>> wordsOf(std::uint64_t) override
