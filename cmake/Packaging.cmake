@@ -19,9 +19,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not libraries, so dpkg-shlibdeps cannot see them: the window's texts and the watermark are
 # Chinese and need a CJK font; the window's native names come through Qt's platform interface,
 # which Qt keeps only within one release (Debian's Qt provides qt6-base-abi for such users);
-# and opening a folder goes through xdg-open.
+# the text index reads English and Simplified Chinese with Tesseract's language data; and
+# opening a folder goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-base-abi (= ${Qt6Gui_VERSION})")
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-base-abi (= ${Qt6Gui_VERSION}), tesseract-ocr-eng, tesseract-ocr-chi-sim")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # CPack puts the summary on the first line and indents the rest.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed screen capture with a watermark")
