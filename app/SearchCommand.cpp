@@ -84,7 +84,8 @@ SearchCommandResult runSearchCommand(platform::TextIndexStore* store,
     std::string listed;
     std::size_t count = 0;
     for (const platform::SearchHit& hit : store->search(words, Limit)) {
-        const fs::path file = root / engine::utf8Path(hit.picture.relativePath);
+        // The index names pictures with '/'; printed, the path takes the system's separators.
+        const fs::path file = (root / engine::utf8Path(hit.picture.relativePath)).make_preferred();
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) {
             if (!ec || ec == std::errc::no_such_file_or_directory) {
