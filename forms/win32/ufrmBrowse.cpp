@@ -54,6 +54,7 @@ constexpr int DayRowHeight = 20;
 constexpr int FoundRowHeight = 44;
 constexpr int FoundThumbWidth = 64;
 constexpr int SearchStatusHeight = 30;
+constexpr int SearchLabelHeight = 20;
 constexpr int LabelHeight = 14;
 constexpr int StartWidth = 1100;
 constexpr int StartHeight = 720;
@@ -200,6 +201,9 @@ TfrmBrowse::TfrmBrowse(HWND owner, app::BrowseServices services)
     m_timeline = make(0, PartClass, WS_TABSTOP, 0);
     m_thumbs = make(0, PartClass, 0, 0);
     m_status = make(0, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0);
+    // Named by a label too: the cue banner is not shown everywhere (see the time box).
+    m_searchLabel = make(0, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0);
+    SetWindowTextW(m_searchLabel, L"搜索截图中的文字:");
     m_searchEdit = make(WS_EX_CLIENTEDGE, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, IdSearch);
     SendMessageW(
         m_searchEdit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"搜索截图中的文字"));
@@ -307,6 +311,8 @@ void TfrmBrowse::layout()
     const int daysHeight = columnHeight * 2 / 5;
     place(m_days, margin, margin, px(LeftColumn), daysHeight);
     int y = margin + daysHeight + gap;
+    place(m_searchLabel, margin, y, px(LeftColumn), px(SearchLabelHeight));
+    y += px(SearchLabelHeight);
     place(m_searchEdit, margin, y, px(LeftColumn), px(RowHeight));
     y += px(RowHeight) + gap / 2;
     place(m_searchStatus, margin, y, px(LeftColumn), px(SearchStatusHeight));
@@ -334,7 +340,8 @@ void TfrmBrowse::layout()
     place(m_timeline, left, timelineTop, right - left, px(TimelineHeight));
     place(m_thumbs, left, stripTop, right - left, px(StripHeight));
 
-    for (HWND control : { m_timeLabel, m_timeEdit, m_days, m_status, m_searchEdit, m_found })
+    for (HWND control :
+         { m_timeLabel, m_timeEdit, m_days, m_status, m_searchLabel, m_searchEdit, m_found })
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     for (HWND button : m_buttons)
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);

@@ -99,6 +99,7 @@ private:
     HWND m_timeLabel = nullptr;
     HWND m_timeEdit = nullptr;
     HWND m_status = nullptr;
+    HWND m_searchLabel = nullptr;
     HWND m_searchEdit = nullptr;
     HWND m_searchStatus = nullptr;
     HWND m_found = nullptr;
