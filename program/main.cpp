@@ -4,6 +4,7 @@
 // start) hand their command to a program already running in the session and end; `--help` and
 // `--version` answer without starting (app/CommandLine.h).
 #include "StartChecks.h"
+#include "TextIndexServices.h"
 #include "app/CommandLine.h"
 #include "app/FormCommands.h"
 #include "forms/Resources.h"
@@ -22,8 +23,6 @@
 #include "platform/qt/QtTextPainter.h"
 #include "platform/qt/QtTimer.h"
 #include "platform/qt/SingleInstance.h"
-#include "platform/sqlite/SqliteTextIndex.h"
-#include "platform/tesseract/TesseractRecognizer.h"
 #include "support/IniHelper.h"
 
 #include <QApplication>
@@ -152,24 +151,7 @@ int main(int argc, char* argv[])
                                 platform::executablePath(),
                                 picturesFolder(),
                                 '/' };
-    // The text index: a file per root in the user's data folder, Tesseract reading the words.
-    services.textIndex = {
-        [](const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
-            return std::make_unique<platform::SqliteTextIndex>(root);
-        },
-        []() -> std::unique_ptr<platform::TextRecognizer> {
-            return std::make_unique<platform::TesseractRecognizer>();
-        },
-        // A search opens only an index that exists: a root never indexed gets none made.
-        [](const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
-            std::error_code ec;
-            if (!std::filesystem::exists(
-                    platform::SqliteTextIndex::fileFor(root, platform::userDataDir()), ec)) {
-                return nullptr;
-            }
-            return std::make_unique<platform::SqliteTextIndex>(root);
-        },
-    };
+    services.textIndex = program::textIndexServices();
 
     forms::TfrmMain frmMain(std::move(services));
     mainWindow = &frmMain;

@@ -1,6 +1,7 @@
 // Dravin's entry point on Windows and its composition root there: it builds the OS adapters,
 // the native main window with its logic, the hidden picture viewer and the notification-area
 // icon, then runs the message loop.
+#include "TextIndexServices.h"
 #include "forms/win32/TrayIcon.h"
 #include "forms/win32/ufrmBigImg.h"
 #include "forms/win32/ufrmMain.h"
@@ -8,8 +9,6 @@
 #include "platform/Paths.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClock.h"
-#include "platform/sqlite/SqliteTextIndex.h"
-#include "platform/tesseract/TesseractRecognizer.h"
 #include "platform/win/GdiTextPainter.h"
 #include "platform/win/ShellDesktopOpener.h"
 #include "platform/win/WinDispatcher.h"
@@ -20,9 +19,6 @@
 #include "support/IniHelper.h"
 
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include <windows.h>
 // after windows.h, which they need
@@ -73,24 +69,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                                 platform::executablePath(),
                                 platform::defaultPictureRoot(),
                                 '\\' };
-    // The text index: a file per root in the user's local data folder, Tesseract reading the
-    // words with the language data in tessdata\ beside the program.
-    services.textIndex = {
-        [](const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
-            return std::make_unique<platform::SqliteTextIndex>(root);
-        },
-        []() -> std::unique_ptr<platform::TextRecognizer> {
-            return std::make_unique<platform::TesseractRecognizer>();
-        },
-        // A search opens only an index that exists: a root never indexed gets none made.
-        [](const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
-            std::error_code ec;
-            if (!std::filesystem::exists(
-                    platform::SqliteTextIndex::fileFor(root, platform::userDataDir()), ec))
-                return nullptr;
-            return std::make_unique<platform::SqliteTextIndex>(root);
-        },
-    };
+    services.textIndex = program::textIndexServices();
 
     int exitCode = 0;
     {
