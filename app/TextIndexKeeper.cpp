@@ -92,6 +92,9 @@ TextIndexer& TextIndexKeeper::running()
         TextIndexer::Services services;
         services.makeStore = [make = m_services.makeStore, root = m_root] { return make(root); };
         services.makeRecognizer = m_services.makeRecognizer;
+        if (m_services.lowerPriority) {
+            services.lowerPriority = m_services.lowerPriority;
+        }
         m_indexer =
             std::make_unique<TextIndexer>(m_offThread, m_root, std::move(services), m_report);
     }

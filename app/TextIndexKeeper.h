@@ -24,6 +24,8 @@ struct TextIndexServices
     // For a search: null where the root was never indexed, so that none is made for it.
     std::function<std::unique_ptr<platform::TextIndexStore>(const std::filesystem::path& root)>
         openForSearch;
+    // Run first on the indexer's thread; unset: the lowest priority (tests keep theirs).
+    std::function<void()> lowerPriority = {};
 
     bool available() const { return makeStore && makeRecognizer; }
 };

@@ -59,6 +59,8 @@ TEST(TextIndexKeeper, TakesThePicturesOfItsRootWhileOnAndMovesWithTheRoot)
         },
         [] { return std::make_unique<OneWordRecognizer>(); },
         {},
+        // At the lowest priority a busy machine could keep the test waiting.
+        [] {},
     };
     const fs::path first = dir.path() / "first";
     const fs::path second = dir.path() / "second";
@@ -118,7 +120,8 @@ TEST(TextIndexKeeper, TheButtonForSavedPicturesFollowsTheBox)
                               return std::make_unique<fakes::CannedTextIndex>(shared);
                           },
                            [] { return std::make_unique<OneWordRecognizer>(); },
-                           {} };
+                           {},
+                           [] {} };
     app::MainLogic logic{ rig.view, services };
     logic.run([&] { logic.FormCreate(); });
     EXPECT_TRUE(rig.view.disabled.count(app::ControlId::btnIndexExisting));
