@@ -88,7 +88,8 @@ struct BrowseLogic::SearchLane
 
     using Open = decltype(BrowseServices::openIndex);
 
-    SearchAnswer search(const Open& open, const fs::path& at, const std::string& words)
+    // The root's index, opened on the first use after a change of root; null where none.
+    platform::TextIndexStore* reach(const Open& open, const fs::path& at)
     {
         if (!opened || at != root) {
             store.reset();
@@ -96,6 +97,20 @@ struct BrowseLogic::SearchLane
             root = at;
             opened = true;
         }
+        return store.get();
+    }
+
+    // Pictures of the day were deleted: their words go from the index at once.
+    void forgetMissing(const Open& open, const fs::path& at, const std::string& day)
+    {
+        if (platform::TextIndexStore* index = reach(open, at); index && index->ready()) {
+            index->forgetMissing({ day });
+        }
+    }
+
+    SearchAnswer search(const Open& open, const fs::path& at, const std::string& words)
+    {
+        reach(open, at);
         SearchAnswer answer;
         if (!store) {
             return answer;
@@ -598,6 +613,7 @@ void BrowseLogic::refreshThumbnails()
 void BrowseLogic::search(const std::string& typed)
 {
     const std::string words = trimmedWords(typed);
+    m_searchWords = words;
     const unsigned request = ++m_searchRequest;
     m_found.clear();
     m_foundThumbs.clear();
@@ -607,14 +623,14 @@ void BrowseLogic::search(const std::string& typed)
     refreshOutlines();
     showFound();
     if (words.empty()) {
-        m_view.setSearchStatus({});
+        saySearch({});
         return;
     }
     if (!m_services.openIndex) {
-        m_view.setSearchStatus(searchOffText());
+        saySearch(searchOffText());
         return;
     }
-    m_view.setSearchStatus(searchingText());
+    saySearch(searchingText());
     m_offThread.run(
         *m_searcher,
         [lane = m_searchLane, open = m_services.openIndex, root = m_root, words] {
@@ -627,19 +643,18 @@ void BrowseLogic::search(const std::string& typed)
                 return;
             }
             if (!answer->indexed) {
-                m_view.setSearchStatus(searchOffText());
+                saySearch(searchOffText());
                 return;
             }
             if (!answer->problem.empty()) {
-                m_view.setSearchStatus(answer->problem);
+                saySearch(answer->problem);
                 return;
             }
             m_found = std::move(answer->hits);
-            m_view.setSearchStatus(
-                m_found.empty()
-                    ? nothingFoundText(words)
-                    : foundText(m_found.size(),
-                                m_found.size() >= static_cast<std::size_t>(FoundLimit)));
+            saySearch(m_found.empty()
+                          ? nothingFoundText(words)
+                          : foundText(m_found.size(),
+                                      m_found.size() >= static_cast<std::size_t>(FoundLimit)));
             showFound();
             std::vector<PictureLoader::Request> requests;
             const PixelBox thumbBox = m_view.thumbnailBox();
@@ -651,6 +666,22 @@ void BrowseLogic::search(const std::string& typed)
                                [this](const PictureLoader::Request&,
                                       const PictureLoader::Picture&) { showFound(); });
         });
+}
+
+void BrowseLogic::indexStateChanged(const TextIndexState& state)
+{
+    m_indexSaid = state.error.empty() ? state.text : state.error;
+    saySearch(m_searchSaid);
+}
+
+void BrowseLogic::saySearch(const std::string& text)
+{
+    m_searchSaid = text;
+    if (m_indexSaid.empty() || text == m_indexSaid) {
+        m_view.setSearchStatus(text);
+    } else {
+        m_view.setSearchStatus(text.empty() ? m_indexSaid : text + "\n" + m_indexSaid);
+    }
 }
 
 void BrowseLogic::showFound()
@@ -821,6 +852,7 @@ void BrowseLogic::deleteSelection()
                 m_loader.forget(folder / engine::utf8Path(name));
             }
             m_selectionFrom = m_selectionTo = m_pressSecond = -1;
+            forgetDeleted(day);
             const std::string said =
                 deletedRangeText(result.removedFiles, result.failures.size(), result.othersKept);
             m_view.setStatus(said);
@@ -833,6 +865,20 @@ void BrowseLogic::deleteSelection()
             }
         };
     });
+}
+
+void BrowseLogic::forgetDeleted(const std::string& day)
+{
+    if (!m_services.openIndex) {
+        return;
+    }
+    m_searcher->submit([lane = m_searchLane, open = m_services.openIndex, root = m_root, day] {
+        lane->forgetMissing(open, root, day);
+    });
+    // The moments found are looked for again, after the forgetting: none of a deleted picture.
+    if (!m_searchWords.empty()) {
+        search(m_searchWords);
+    }
 }
 
 // ---- live ----------------------------------------------------------------------------------

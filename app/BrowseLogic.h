@@ -4,6 +4,7 @@
 #include "BrowseView.h"
 #include "OffThread.h"
 #include "PictureLoader.h"
+#include "TextIndexer.h"
 
 #include "engine/DateTime.h"
 #include "engine/DayPictures.h"
@@ -84,6 +85,8 @@ public:
     void search(const std::string& typed);
     // A found moment was clicked: its day and picture are shown, the words outlined on it.
     void foundChosen(int row);
+    // What the indexer says (how far behind, or what failed): under the search's own words.
+    void indexStateChanged(const TextIndexState& state);
 
     // A picture this program has just written (from any thread): today's timeline takes it.
     void pictureWritten(const std::filesystem::path& file);
@@ -112,7 +115,10 @@ private:
     void updateSelectionStatus();
     void showDays();
     void showFound();
+    void saySearch(const std::string& text);
     void refreshOutlines();
+    // After a deletion from the day: the index forgets the pictures gone.
+    void forgetDeleted(const std::string& day);
     std::filesystem::path dayFolder() const;
     std::filesystem::path fileAt(std::size_t index) const;
     std::string timeAt(int second) const;
@@ -131,6 +137,11 @@ private:
     std::shared_ptr<SearchLane> m_searchLane;
     std::unique_ptr<BackgroundQueue> m_searcher;
     PictureLoader m_foundLoader;
+    // The words of the search shown, trimmed; empty when none.
+    std::string m_searchWords;
+    // What the search and the indexer last said.
+    std::string m_searchSaid;
+    std::string m_indexSaid;
 
     std::filesystem::path m_root;
     std::vector<BrowseDay> m_days;

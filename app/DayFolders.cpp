@@ -204,6 +204,8 @@ RetentionResult sweepExpiredDays(const fs::path& root,
         });
         result.failures.insert(result.failures.end(), sweep.failures.begin(), sweep.failures.end());
         result.removedFiles = removedFiles;
+        // Named even when nothing went this time: a sweep stopped before ends here.
+        result.deletedFrom.push_back(folder.path);
         if (sweep.stopped) {
             result.stopped = true;
             return result;
@@ -231,6 +233,7 @@ ClearResult finishClearing(const fs::path& aside,
     SweepResult sweep = sweepPictures(aside, keepGoing);
     result.removedFiles = sweep.removedFiles;
     result.othersKept = sweep.othersKept;
+    result.deletedFrom.push_back(dayFolder);
     if (sweep.stopped) {
         result.stopped = true;
         return result;

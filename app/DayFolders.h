@@ -40,6 +40,9 @@ struct SweepResult
 
 using KeepGoing = std::function<bool(std::size_t removedSoFar)>;
 
+// Told, on the window's thread, which day folders pictures were deleted from.
+using DeletedFrom = std::function<void(const std::vector<std::filesystem::path>& dayFolders)>;
+
 // Deletes the program's pictures from `folder`, then the folder when it is left empty. The
 // names are taken before the first deletion, so a picture written meanwhile stays.
 SweepResult sweepPictures(const std::filesystem::path& folder, const KeepGoing& keepGoing = {});
@@ -60,6 +63,8 @@ struct RetentionResult
     // Expired day folders left in place because they hold something else (or are links or on
     // another file system).
     std::size_t keptFolders = 0;
+    // The day folders pictures were deleted from.
+    std::vector<std::filesystem::path> deletedFrom;
     std::vector<FileFailure> failures;
     bool stopped = false;
 };
@@ -88,6 +93,8 @@ struct ClearResult
     std::vector<FileFailure> failures;
     // Something that could be neither deleted nor put back; it stays in the folder aside.
     std::vector<FileFailure> notMovedBack;
+    // The day folders pictures were deleted from, by their own names (not the name aside).
+    std::vector<std::filesystem::path> deletedFrom;
     bool stopped = false;
 };
 

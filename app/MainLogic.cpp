@@ -59,7 +59,11 @@ MainLogic::MainLogic(MainView& view, MainServices services)
                  m_settings,
                  [this] { return m_rules.outsideHours(m_services.clock.now()); })
     , m_totals(view, m_offThread, m_services.freeSpace)
-    , m_retention(view, m_offThread)
+    , m_retention(view,
+                  m_offThread,
+                  [this](const std::vector<std::filesystem::path>& folders) {
+                      m_textIndex.picturesDeleted(folders);
+                  })
     , m_writer(std::make_unique<BackgroundQueue>())
     , m_textIndex(m_offThread, m_services.textIndex, [this](const TextIndexState& state) {
         textIndexReported(state);
@@ -86,7 +90,10 @@ MainLogic::MainLogic(MainView& view, MainServices services)
         m_offThread,
         *m_writer,
         [this] { return m_services.settings.ConfigFilePath(); },
-        [this] { countTodaysPictures(); });
+        [this] { countTodaysPictures(); },
+        [this](const std::vector<std::filesystem::path>& folders) {
+            m_textIndex.picturesDeleted(folders);
+        });
     m_forecast = std::make_unique<ForecastLine>(
         view,
         m_totals,
@@ -284,6 +291,7 @@ void MainLogic::updateTextIndex()
 
 void MainLogic::textIndexReported(const TextIndexState& state)
 {
+    m_indexState = state;
     if (!state.error.empty()) {
         m_view.setMessage(state.error);
     } else if (!state.text.empty()) {

@@ -161,6 +161,8 @@ public:
     {
         m_indexStateListener = std::move(listener);
     }
+    // What the text index said last (nothing while it is off or caught up).
+    const TextIndexState& indexState() const { return m_indexState; }
     // The root as a folder path, made absolute beside the executable when it is relative.
     std::filesystem::path rootFolder() const;
 
@@ -209,6 +211,7 @@ private:
     std::unique_ptr<ForecastLine> m_forecast;
     std::function<void(const std::filesystem::path&)> m_pictureListener;
     std::function<void(const TextIndexState&)> m_indexStateListener;
+    TextIndexState m_indexState;
     TextIndexKeeper m_textIndex;
     // Seconds since start.
     long long m_ticks = 0;

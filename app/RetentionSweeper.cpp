@@ -13,8 +13,11 @@
 
 namespace app {
 
-RetentionSweeper::RetentionSweeper(MainView& view, const OffThread& offThread)
+RetentionSweeper::RetentionSweeper(MainView& view,
+                                   const OffThread& offThread,
+                                   DeletedFrom deletedFrom)
     : m_view(view)
+    , m_deletedFrom(std::move(deletedFrom))
     , m_job(offThread)
 {}
 
@@ -81,6 +84,8 @@ void RetentionSweeper::startHousekeeping(const std::filesystem::path& root,
                 cleared.failures.end(), one.failures.begin(), one.failures.end());
             cleared.notMovedBack.insert(
                 cleared.notMovedBack.end(), one.notMovedBack.begin(), one.notMovedBack.end());
+            cleared.deletedFrom.insert(
+                cleared.deletedFrom.end(), one.deletedFrom.begin(), one.deletedFrom.end());
         }
         // Complete pictures of writes killed on an earlier day get their names too.
         for (const std::filesystem::path& folder : dayFoldersUnder(root)) {
@@ -125,6 +130,9 @@ void RetentionSweeper::apply(const std::filesystem::path& root,
 
 void RetentionSweeper::done(const RetentionResult& result)
 {
+    if (m_deletedFrom && !result.deletedFrom.empty()) {
+        m_deletedFrom(result.deletedFrom);
+    }
     // A message, never a box: this runs every hour on an unattended machine. What did not
     // change since the last run is not said again.
     const std::string day = engine::formatDateTime("yyyy-MM-dd", result.clock.day);

@@ -22,7 +22,7 @@ namespace app {
 class RetentionSweeper
 {
 public:
-    RetentionSweeper(MainView& view, const OffThread& offThread);
+    RetentionSweeper(MainView& view, const OffThread& offThread, DeletedFrom deletedFrom = {});
 
     // Once a second, with the seconds since start; true when retention is due (every hour).
     bool tick(long long secondsSinceStart);
@@ -47,6 +47,7 @@ private:
     std::vector<engine::DateTime> recentlyWrittenDays() const;
 
     MainView& m_view;
+    DeletedFrom m_deletedFrom;
     // Seconds since start, and each day folder this run wrote to with the second it last did:
     // "written within the last hour" must not depend on the wall clock it checks.
     long long m_ticks = 0;

@@ -6,6 +6,7 @@
 #include "engine/Retention.h"
 #include "engine/Utf8Path.h"
 
+#include <map>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -73,6 +74,26 @@ void TextIndexKeeper::indexExisting()
     if (m_on) {
         running().indexExisting();
     }
+}
+
+void TextIndexKeeper::picturesDeleted(const std::vector<fs::path>& dayFolders)
+{
+    if (!m_services.openForSearch || dayFolders.empty()) {
+        return;
+    }
+    std::map<fs::path, std::vector<std::string>> daysByRoot;
+    for (const fs::path& folder : dayFolders) {
+        const fs::path clean = withoutTrailingSeparators(folder.lexically_normal());
+        daysByRoot[withoutTrailingSeparators(clean.parent_path())].push_back(
+            engine::utf8Text(clean.filename()));
+    }
+    m_retired->submit([open = m_services.openForSearch, daysByRoot = std::move(daysByRoot)] {
+        for (const auto& [root, days] : daysByRoot) {
+            if (const auto store = open(root); store && store->ready()) {
+                store->forgetMissing(days);
+            }
+        }
+    });
 }
 
 void TextIndexKeeper::requestStop()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -52,6 +53,10 @@ public:
     void pictureWritten(const std::filesystem::path& file);
     // The pictures already on disk, newest first, after the new ones.
     void indexExisting();
+    // Pictures were deleted from these day folders: the index of their root, where one was ever
+    // made, forgets those no longer there — whether the box is on or not, so that the words of
+    // a deleted picture are not kept behind.
+    void picturesDeleted(const std::vector<std::filesystem::path>& dayFolders);
     // The window closes: the indexer is asked to stop, not waited for.
     void requestStop();
 
@@ -66,7 +71,7 @@ private:
     std::filesystem::path m_root;
     std::unique_ptr<TextIndexer> m_indexer;
     std::filesystem::path m_indexerRoot;
-    // Where indexers that were let go end.
+    // Where indexers that were let go end, and deleted pictures are forgotten.
     std::unique_ptr<BackgroundQueue> m_retired;
 };
 

@@ -54,6 +54,7 @@ ClearResult clearFolder(const std::filesystem::path& folder,
     result.othersKept = sweep.othersKept;
     result.failures = sweep.failures;
     result.stopped = sweep.stopped;
+    result.deletedFrom.push_back(folder);
     return result;
 }
 
@@ -64,13 +65,15 @@ TodayCleaner::TodayCleaner(MainView& view,
                            const OffThread& offThread,
                            BackgroundQueue& writer,
                            std::function<std::filesystem::path()> settingsFile,
-                           std::function<void()> recount)
+                           std::function<void()> recount,
+                           DeletedFrom deletedFrom)
     : m_view(view)
     , m_box(box)
     , m_offThread(offThread)
     , m_writer(writer)
     , m_settingsFile(std::move(settingsFile))
     , m_recount(std::move(recount))
+    , m_deletedFrom(std::move(deletedFrom))
     , m_job(offThread)
 {}
 
@@ -119,6 +122,9 @@ void TodayCleaner::clear(const std::filesystem::path& folder)
 
 void TodayCleaner::finished(const ClearResult& result)
 {
+    if (m_deletedFrom && !result.deletedFrom.empty()) {
+        m_deletedFrom(result.deletedFrom);
+    }
     std::vector<FileFailure> failures = result.failures;
     for (const FileFailure& failure : result.notMovedBack) {
         failures.push_back(failure);

@@ -27,7 +27,8 @@ public:
                  const OffThread& offThread,
                  BackgroundQueue& writer,
                  std::function<std::filesystem::path()> settingsFile,
-                 std::function<void()> recount);
+                 std::function<void()> recount,
+                 DeletedFrom deletedFrom = {});
 
     // Clears the day folder; the caller has asked the user.
     void clear(const std::filesystem::path& folder);
@@ -48,6 +49,7 @@ private:
     BackgroundQueue& m_writer;
     std::function<std::filesystem::path()> m_settingsFile;
     std::function<void()> m_recount;
+    DeletedFrom m_deletedFrom;
     bool m_cleaning = false;
     StoppableJob m_job;
 };

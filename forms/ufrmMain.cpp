@@ -143,6 +143,12 @@ TfrmMain::TfrmMain(app::MainServices services)
             },
             Qt::QueuedConnection);
     });
+    // And what the text index says of itself, told on this thread.
+    m_logic->setIndexStateListener([this](const app::TextIndexState& state) {
+        if (TfrmBrowse* browser = m_browse.data()) {
+            browser->indexStateChanged(state);
+        }
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -664,6 +670,7 @@ void TfrmMain::showBrowser()
                                                        services.clock,
                                                        [this] { return m_logic->rootFolder(); },
                                                        services.textIndex.openForSearch });
+        m_browse->indexStateChanged(m_logic->indexState());
     }
     if (m_browse->isMinimized()) {
         m_browse->showNormal();

@@ -48,6 +48,9 @@ public:
     virtual std::optional<std::vector<RecognizedWord>> wordsOf(std::uint64_t fingerprint) = 0;
     virtual std::optional<std::vector<RecognizedWord>> wordsOf(const std::string& relativePath) = 0;
     virtual void remove(const std::vector<std::string>& relativePaths) = 0;
+    // Pictures were deleted from these day folders ("2026-12-14"): the rows of those no longer
+    // on disk go, so their words cannot be found any more.
+    virtual void forgetMissing(const std::vector<std::string>& days) = 0;
     virtual std::int64_t pictureCount() = 0;
 
     // Newest first, at most `limit`. A picture no longer on disk is no hit: the store looks.

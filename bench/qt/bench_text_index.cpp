@@ -67,6 +67,7 @@ public:
         return it == m_byPath.end() ? std::nullopt : std::optional(it->second);
     }
     void remove(const std::vector<std::string>&) override {}
+    void forgetMissing(const std::vector<std::string>&) override {}
     std::int64_t pictureCount() override { return static_cast<std::int64_t>(m_byPath.size()); }
     std::vector<platform::SearchHit> search(const std::string&, int) override { return {}; }
 

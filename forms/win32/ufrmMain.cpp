@@ -187,6 +187,11 @@ void TfrmMain::showBrowser()
             if (m_browse)
                 m_browse->logic().pictureWritten(file);
         });
+        m_logic->setIndexStateListener([this](const app::TextIndexState& state) {
+            if (m_browse)
+                m_browse->logic().indexStateChanged(state);
+        });
+        m_browse->logic().indexStateChanged(m_logic->indexState());
     }
     m_browse->showAndOpen();
 }

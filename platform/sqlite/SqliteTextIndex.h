@@ -42,6 +42,7 @@ public:
     std::optional<std::vector<RecognizedWord>> wordsOf(std::uint64_t fingerprint) override;
     std::optional<std::vector<RecognizedWord>> wordsOf(const std::string& relativePath) override;
     void remove(const std::vector<std::string>& relativePaths) override;
+    void forgetMissing(const std::vector<std::string>& days) override;
     std::int64_t pictureCount() override;
 
     // Newest first. A hit whose picture is no longer there (Presence) is left out and its rows

@@ -490,6 +490,53 @@ TEST_F(BrowseSearchTest, FoundMomentsAreListedAndAClickShowsThePictureWithTheWor
     EXPECT_EQ(index->opened, 1);
 }
 
+// A range deleted in the window leaves the index at once, and the moments shown are looked for
+// again, so none of them is a deleted picture.
+TEST_F(BrowseSearchTest, ADeletedRangeLeavesTheIndexAndTheFoundList)
+{
+    index->hits = { hit("2026-12-14", pictureName(10, 0, 1), 36001),
+                    hit("2026-12-14", pictureName(10, 0, 0), 36000) };
+    searching.open();
+    settleSearch();
+    searching.search("发票");
+    settleSearch();
+    ASSERT_EQ(view.found.size(), 2u);
+
+    view.confirmAnswer = true;
+    searching.timelinePressed(10 * 3600 + 1, true);
+    searching.timelineDragged(10 * 3600 + 1, true);
+    searching.deleteSelection();
+    settleSearch();
+    ASSERT_FALSE(fs::exists(today() / engine::utf8Path(pictureName(10, 0, 1))));
+    EXPECT_EQ(index->forgotten, std::vector<std::string>{ "2026-12-14" });
+    EXPECT_EQ(index->searched, (std::vector<std::string>{ "发票", "发票" }));
+    ASSERT_EQ(view.found.size(), 1u);
+    EXPECT_EQ(view.found[0].when, "2026-12-14 " + shownTime(10, 0, 0));
+    EXPECT_EQ(index->opened, 1);
+}
+
+// The indexer's progress and failures show under the search's own words, and go once it is
+// caught up.
+TEST_F(BrowseSearchTest, WhatTheIndexerSaysIsShownBesideTheSearch)
+{
+    searching.open();
+    settleSearch();
+    const std::string behind = "文字索引：已索引 10 / 共 30";
+    searching.indexStateChanged({ 10, 30, behind, {} });
+    EXPECT_EQ(view.searchStatus, behind);
+
+    index->hits = { hit("2026-12-14", pictureName(15, 30, 0), 55800) };
+    searching.search("invoi");
+    settleSearch();
+    EXPECT_EQ(view.searchStatus, "找到 1 个时刻\n" + behind);
+
+    searching.indexStateChanged({ 30, 30, {}, {} });
+    EXPECT_EQ(view.searchStatus, "找到 1 个时刻");
+    searching.indexStateChanged({ 30, 30, {}, "找不到文字识别的语言数据" });
+    searching.search({});
+    EXPECT_EQ(view.searchStatus, "找不到文字识别的语言数据");
+}
+
 TEST_F(BrowseSearchTest, TheNewestSearchWinsAndNothingFoundOrNoIndexIsSaid)
 {
     searching.open();

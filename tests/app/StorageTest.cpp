@@ -1,3 +1,4 @@
+#include "fakes/CannedTextIndex.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using app::ControlId;
 namespace fs = std::filesystem;
@@ -26,6 +29,7 @@ protected:
             << settings;
         app::MainServices services = rig.services();
         services.freeSpace = [this](const fs::path&) { return freeBytes; };
+        services.textIndex.openForSearch = openIndex;
         logic = std::make_unique<app::MainLogic>(rig.view, std::move(services));
         logic->run([&] { logic->FormCreate(); });
         rig.settle(*logic);
@@ -40,6 +44,7 @@ protected:
     fakes::Rig rig{ dir.path() };
     std::optional<std::uintmax_t> freeBytes = std::uintmax_t{ 100 } << 30;
     std::unique_ptr<app::MainLogic> logic;
+    decltype(app::TextIndexServices::openForSearch) openIndex;
 };
 
 TEST_F(StorageTest, KeepingDaysDeletesOnlyOlderDayFolders)
@@ -73,6 +78,41 @@ TEST_F(StorageTest, KeepingDaysDeletesOnlyOlderDayFolders)
     }
     EXPECT_EQ(left, expected);
     EXPECT_TRUE(fs::exists(elsewhere / engine::utf8Path("10：00：00.jpg")));
+}
+
+// The words of deleted pictures do not outlive them: retention and clearing today tell the
+// root's index which days lost pictures, though the box for the index is off.
+TEST_F(StorageTest, DeletingPicturesTellsTheIndexTheDaysAtOnce)
+{
+    auto index = std::make_shared<fakes::CannedTextIndex::Shared>();
+    std::vector<fs::path> roots;
+    openIndex = [&](const fs::path& at) -> std::unique_ptr<platform::TextIndexStore> {
+        roots.push_back(at);
+        return std::make_unique<fakes::CannedTextIndex>(index);
+    };
+    for (const char* day : { "2015-12-21", "2015-12-19", "2014-01-01" }) {
+        fs::create_directories(root() / day);
+        std::ofstream(root() / day / engine::utf8Path("10：00：00.jpg")) << "a";
+    }
+    const auto waitForDays = [&](std::size_t days) {
+        for (int i = 0; i < 500 && index->forgotten.size() < days; ++i) {
+            rig.settle(*logic);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    start("KeepDays=2\n");
+    waitForDays(2);
+    std::sort(index->forgotten.begin(), index->forgotten.end());
+    EXPECT_EQ(index->forgotten, (std::vector<std::string>{ "2014-01-01", "2015-12-19" }));
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots.back(), root());
+
+    index->forgotten.clear();
+    rig.view.confirmAnswer = true;
+    logic->run([&] { logic->btnCleanTodayPicClick(); });
+    rig.settle(*logic);
+    waitForDays(1);
+    EXPECT_EQ(index->forgotten, std::vector<std::string>{ "2015-12-21" });
 }
 
 TEST_F(StorageTest, LowSpaceSkipsScheduledAndHotkeyCapturesUntilSpaceReturns)

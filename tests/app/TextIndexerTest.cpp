@@ -226,6 +226,7 @@ public:
         return it->second;
     }
     void remove(const std::vector<std::string>&) override {}
+    void forgetMissing(const std::vector<std::string>&) override {}
     std::int64_t pictureCount() override
     {
         std::lock_guard lock(m_shared.mutex);

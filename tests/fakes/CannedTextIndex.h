@@ -18,7 +18,8 @@ public:
         std::vector<platform::SearchHit> hits;
         std::vector<std::string> searched;
         std::vector<std::string> removed;
-        std::vector<std::string> stored; // the pictures put, in order
+        std::vector<std::string> forgotten; // the days asked to forget their missing pictures
+        std::vector<std::string> stored;    // the pictures put, in order
         std::string error;
         int opened = 0;
     };
@@ -49,6 +50,10 @@ public:
     void remove(const std::vector<std::string>& paths) override
     {
         m_shared->removed.insert(m_shared->removed.end(), paths.begin(), paths.end());
+    }
+    void forgetMissing(const std::vector<std::string>& days) override
+    {
+        m_shared->forgotten.insert(m_shared->forgotten.end(), days.begin(), days.end());
     }
     std::int64_t pictureCount() override { return 0; }
     std::vector<platform::SearchHit> search(const std::string& typed, int) override

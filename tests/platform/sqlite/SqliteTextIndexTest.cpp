@@ -209,6 +209,29 @@ TEST_F(TextIndex, PutReplacesRemoveForgetsAndMissingPicturesDrop)
     EXPECT_EQ(index.pictureCount(), 0);
 }
 
+// After a deletion the named days lose the rows of their missing pictures at once; the
+// pictures still there, and other days (one named like the first, with more after it), keep
+// theirs even where their files are gone.
+TEST_F(TextIndex, ForgettingADayDropsOnlyItsMissingPictures)
+{
+    SqliteTextIndex index(m_root, m_data);
+    const IndexedPicture kept = picture("2026-12-14", 100);
+    const IndexedPicture deleted = picture("2026-12-14", 115);
+    const IndexedPicture otherDay = picture("2026-12-13", 100);
+    const IndexedPicture longerName = picture("2026-12-14 (2)", 100);
+    for (const IndexedPicture& shot : { kept, deleted, otherDay, longerName })
+        add(index, shot, { word("Quarterly", 0, 0) });
+    for (const IndexedPicture& shot : { deleted, otherDay, longerName })
+        fs::remove(m_root / shot.relativePath);
+
+    index.forgetMissing({ "2026-12-14", "2026-11-01" });
+    EXPECT_TRUE(index.contains(kept.relativePath));
+    EXPECT_FALSE(index.contains(deleted.relativePath));
+    EXPECT_TRUE(index.contains(otherDay.relativePath));
+    EXPECT_TRUE(index.contains(longerName.relativePath));
+    EXPECT_EQ(index.pictureCount(), 3);
+}
+
 TEST_F(TextIndex, EqualFramesShareTheirWords)
 {
     SqliteTextIndex index(m_root, m_data);
