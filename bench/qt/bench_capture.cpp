@@ -19,6 +19,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtTextPainter.h"
+#include "platform/sqlite/SqliteTextIndex.h"
+#include "platform/tesseract/TesseractRecognizer.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -333,6 +335,21 @@ void BM_WindowThreadStall(benchmark::State& state)
     platform::QtDispatcher dispatcher;
     rig.useDispatcher = &dispatcher;
     app::MainServices services = rig.services(p.grabber, p.cursor, p.painter);
+    // With the text index on, every picture is read on the indexer's thread meanwhile.
+    const bool indexing = state.range(0) != 0;
+    if (indexing) {
+        std::ofstream(dir.path() / "bin" / "Config.ini") << "[Main]\nTextIndex=True\n";
+        services.textIndex = {
+            [data = dir.path() / "data"](
+                const std::filesystem::path& root) -> std::unique_ptr<platform::TextIndexStore> {
+                return std::make_unique<platform::SqliteTextIndex>(root, data);
+            },
+            []() -> std::unique_ptr<platform::TextRecognizer> {
+                return std::make_unique<platform::TesseractRecognizer>();
+            },
+            {},
+        };
+    }
     forms::TfrmMain window(std::move(services));
     window.show();
     QApplication::processEvents();
@@ -361,6 +378,9 @@ void BM_WindowThreadStall(benchmark::State& state)
     }
     state.counters["to disk ms"] = toDisk / (pictures + 1) * 1000;
     state.counters["worst stall ms"] = worst * 1000;
+    if (indexing) {
+        state.counters["indexed"] = static_cast<double>(window.logic().indexState().indexed);
+    }
 }
 
 // A folder of `count` small pictures, as a long day leaves it.
@@ -486,6 +506,9 @@ void registerAll()
             ->ReportAggregatesOnly(true);
     }
     benchmark::RegisterBenchmark("window thread stall", BM_WindowThreadStall)
+        ->ArgName("text index")
+        ->Arg(0)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(20)
