@@ -53,7 +53,8 @@ constexpr int TimeLabelWidth = 66;
 constexpr int DayRowHeight = 20;
 constexpr int FoundRowHeight = 44;
 constexpr int FoundThumbWidth = 64;
-constexpr int SearchStatusHeight = 30;
+// Three lines: what the search found, and under it what the indexer says (progress or a failure).
+constexpr int SearchStatusHeight = 44;
 constexpr int SearchLabelHeight = 20;
 constexpr int LabelHeight = 14;
 constexpr int StartWidth = 1100;
