@@ -76,6 +76,9 @@ found() {
 # The indexer runs at the lowest priority, after the pictures: on a busy machine it may take
 # a while to read the first one.
 within --every 1 150 found Invoice || fail "no picture indexed with 'Invoice' in 150 s (status $status)"
+# The program ends, so that the index holds still while its words are looked for: a search
+# needs no program running.
+end_program
 
 # Words that are on screen. Each must be found, newest first, in pictures that exist.
 words=(
