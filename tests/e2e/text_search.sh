@@ -141,4 +141,63 @@ for word in 'zebra' '猫咪' 'Invoice 猫咪'; do
         fail "'$word' (not on screen): --json printed $(cat "$work/said")"
 done
 echo "--search found ${#words[@]} words"
+
+# Through the window: the program again, with its browsing window open (--browse starts it when
+# none runs). The words are typed into the search box under the day list, reached from the
+# list with Tab.
+"$work/bin/dravin" --browse >>"$work/log" 2>&1 &
+pid=$!
+browser() { xdotool search --all --onlyvisible --pid "$pid" --name '^浏览截图$' 2>/dev/null | head -1; }
+within 10 eval '[ -n "$(browser)" ]' || fail "--browse opened no browsing window"
+window=$(browser)
+xdotool windowraise "$window"
+search_in_window() {
+    xdotool mousemove --window "$window" 90 100 click 1
+    sleep 0.3
+    xdotool key Tab ctrl+a
+    xdotool type --delay 50 "$1"
+    xdotool key Return
+}
+# window_says up|down PATTERN: whether a line of the window's left column (the day list, the
+# search box, what the search found) reads as PATTERN, its spaces left out. Read in strips,
+# enlarged and made dark on light, from the top or from the bottom: the line under the search
+# box moves with what was found.
+read_left=""
+window_says() {
+    local from=$1 pattern=$2 height y strips=()
+    import -window "$window" "$work/browse.png"
+    height=$(identify -format '%h' "$work/browse.png")
+    for ((y = 0; y + 24 <= height; y += 24)); do strips+=("$y"); done
+    [ "$from" = up ] || mapfile -t strips < <(printf '%s\n' "${strips[@]}" | sort -rn)
+    for y in "${strips[@]}"; do
+        convert "$work/browse.png" -crop "195x48+0+$y" +repage -resize 400% -colorspace Gray \
+            -negate "$work/strip.png"
+        read_left=$(tesseract "$work/strip.png" - -l chi_sim --psm 6 2>/dev/null | tr -d ' \n')
+        [[ ! $read_left =~ $pattern ]] || return 0
+    done
+    read_left="(nothing that matches $pattern)"
+    return 1
+}
+# The found words' outlines on the picture shown, in their own colour.
+outlined() {
+    import -window "$window" "$work/browse.png"
+    convert "$work/browse.png" -alpha off -fuzz 12% -fill black +opaque '#ffa000' \
+        -fill white -opaque '#ffa000' -format '%[fx:round(mean*w*h)]' info:
+}
+
+search_in_window invoice
+within --every 0.5 2 window_says up '^[^没]*找到[0-9]+个时刻' ||
+    fail "the window's search for 'invoice' shows no moments found; read: $read_left"
+echo "the window's search for 'invoice' says: $read_left"
+[ "$(outlined)" = 0 ] || fail "words outlined before a found moment was chosen"
+# The list of moments takes the focus (Tab) and a row is chosen (Down): its picture is shown
+# with the words outlined.
+xdotool key Tab Down
+within 5 eval '[ "$(outlined)" -gt 50 ]' || fail "no words outlined on the chosen moment's picture"
+
+search_in_window zebra
+within --every 0.5 2 window_says down '没有找到' ||
+    fail "the window's search for 'zebra' does not say nothing was found; read: $read_left"
+echo "the window's search for 'zebra' says: $read_left"
+[ "$(outlined)" = 0 ] || fail "words still outlined after a search that found nothing"
 echo "PASS"
