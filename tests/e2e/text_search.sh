@@ -36,6 +36,8 @@ print(sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True).execute(
             tesseract "$work/text.png" - -l chi_sim+eng 2>/dev/null >&2 || true
     fi
     [ ! -f "$work/said" ] || { echo "the last search printed:" >&2; cat "$work/said" >&2; }
+    # The indexer reads only when a core is idle.
+    echo "load: $(cat /proc/loadavg)" >&2
 }
 
 # A window of text a user might have open, in a font Debian ships for Chinese, at a size UI text
@@ -74,8 +76,13 @@ found() {
     [ "$status" = 0 ]
 }
 # The indexer runs at the lowest priority, after the pictures: on a busy machine it may take
-# a while to read the first one.
-within --every 1 150 found Invoice || fail "no picture indexed with 'Invoice' in 150 s (status $status)"
+# a while to read the first one, and with every core busy it waits.
+# Bounded by the clock, not by tries: on such a machine each search is slow too.
+deadline=$((SECONDS + 150))
+until found Invoice; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no picture indexed with 'Invoice' in 150 s (status $status)"
+    sleep 1
+done
 # The program ends, so that the index holds still while its words are looked for: a search
 # needs no program running.
 end_program
@@ -158,46 +165,19 @@ search_in_window() {
     xdotool type --delay 50 "$1"
     xdotool key Return
 }
-# window_says up|down PATTERN: whether a line of the window's left column (the day list, the
-# search box, what the search found) reads as PATTERN, its spaces left out. Read in strips,
-# enlarged and made dark on light, from the top or from the bottom: the line under the search
-# box moves with what was found.
-read_left=""
-window_says() {
-    local from=$1 pattern=$2 height y strips=()
-    import -window "$window" "$work/browse.png"
-    height=$(identify -format '%h' "$work/browse.png")
-    for ((y = 0; y + 24 <= height; y += 24)); do strips+=("$y"); done
-    [ "$from" = up ] || mapfile -t strips < <(printf '%s\n' "${strips[@]}" | sort -rn)
-    for y in "${strips[@]}"; do
-        convert "$work/browse.png" -crop "195x48+0+$y" +repage -resize 400% -colorspace Gray \
-            -negate "$work/strip.png"
-        read_left=$(tesseract "$work/strip.png" - -l chi_sim --psm 6 2>/dev/null | tr -d ' \n')
-        [[ ! $read_left =~ $pattern ]] || return 0
-    done
-    read_left="(nothing that matches $pattern)"
-    return 1
-}
-# The found words' outlines on the picture shown, in their own colour.
-outlined() {
-    import -window "$window" "$work/browse.png"
-    convert "$work/browse.png" -alpha off -fuzz 12% -fill black +opaque '#ffa000' \
-        -fill white -opaque '#ffa000' -format '%[fx:round(mean*w*h)]' info:
-}
-
 search_in_window invoice
-within --every 0.5 2 window_says up '^[^没]*找到[0-9]+个时刻' ||
-    fail "the window's search for 'invoice' shows no moments found; read: $read_left"
-echo "the window's search for 'invoice' says: $read_left"
-[ "$(outlined)" = 0 ] || fail "words outlined before a found moment was chosen"
+within --every 0.5 2 column_says "$window" 195 up '^[^没]*找到[0-9]+个时刻' ||
+    fail "the window's search for 'invoice' shows no moments found; read: $column_read"
+echo "the window's search for 'invoice' says: $column_read"
+[ "$(outlined "$window")" = 0 ] || fail "words outlined before a found moment was chosen"
 # The list of moments takes the focus (Tab) and a row is chosen (Down): its picture is shown
 # with the words outlined.
 xdotool key Tab Down
-within 5 eval '[ "$(outlined)" -gt 50 ]' || fail "no words outlined on the chosen moment's picture"
+within 5 eval '[ "$(outlined "$window")" -gt 50 ]' || fail "no words outlined on the chosen moment's picture"
 
 search_in_window zebra
-within --every 0.5 2 window_says down '没有找到' ||
-    fail "the window's search for 'zebra' does not say nothing was found; read: $read_left"
-echo "the window's search for 'zebra' says: $read_left"
-[ "$(outlined)" = 0 ] || fail "words still outlined after a search that found nothing"
+within --every 0.5 2 column_says "$window" 195 down '没有找到' ||
+    fail "the window's search for 'zebra' does not say nothing was found; read: $column_read"
+echo "the window's search for 'zebra' says: $column_read"
+[ "$(outlined "$window")" = 0 ] || fail "words still outlined after a search that found nothing"
 echo "PASS"

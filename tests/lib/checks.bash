@@ -77,3 +77,39 @@ _scratch_cleanup() {
     if declare -F cleanup_also >/dev/null; then cleanup_also; fi
     rm -rf "$work"
 }
+
+# column_says WINDOW WIDTH up|down PATTERN: whether a line in the left WIDTH pixels of a window
+# (the browsing window's day list, search box, what the search found) reads as PATTERN, spaces
+# left out; what was read in $column_read. Read by Tesseract in strips, enlarged and made dark on
+# light, from the top or from the bottom, until one matches: the line under the search box moves
+# with what was found.
+column_read=""
+column_says() {
+    local window=$1 width=$2 from=$3 pattern=$4 shot strip height y strips=()
+    shot=$(mktemp --suffix=.png) strip=$(mktemp --suffix=.png)
+    import -window "$window" "$shot"
+    height=$(identify -format '%h' "$shot")
+    for ((y = 0; y + 24 <= height; y += 24)); do strips+=("$y"); done
+    [ "$from" = up ] || mapfile -t strips < <(printf '%s\n' "${strips[@]}" | sort -rn)
+    column_read="(nothing that matches $pattern)"
+    for y in "${strips[@]}"; do
+        convert "$shot" -crop "${width}x48+0+$y" +repage -resize 400% -colorspace Gray -negate \
+            "$strip"
+        local said
+        said=$(tesseract "$strip" - -l chi_sim --psm 6 2>/dev/null | tr -d ' \n')
+        if [[ $said =~ $pattern ]]; then
+            column_read=$said
+            column_y=$y
+            rm -f "$shot" "$strip"
+            return 0
+        fi
+    done
+    rm -f "$shot" "$strip"
+    return 1
+}
+
+# outlined WINDOW: how many of the window's pixels have the colour found words are outlined in.
+outlined() {
+    import -window "$1" png:- | convert - -alpha off -fuzz 12% -fill black +opaque '#ffa000' \
+        -fill white -opaque '#ffa000' -format '%[fx:round(mean*w*h)]' info:
+}

@@ -2,7 +2,8 @@
 # dravin.exe under Wine with its text index on, on a screen that shows known Chinese and
 # English text: the index appears in %LOCALAPPDATA%\Dravin, and once a picture is indexed
 # each word on it (a word, part of a word, digits, a Chinese pair, a mix) is found in a picture
-# that exists, while words never on screen are not.
+# that exists, while words never on screen are not; then the browsing window's search box finds
+# a word, outlines it on the moment chosen, and says when nothing is found.
 #     e2e_text_search.sh DRAVIN_EXE SEARCH_EXE
 # SEARCH_EXE searches the index as the Linux program's --search does.
 set -euo pipefail
@@ -80,7 +81,14 @@ found() {
     search "$@"
     [ "$status" = 0 ]
 }
-within --every 2 150 found Invoice || fail "no picture indexed with 'Invoice' (status $status)"
+# The indexer reads at the lowest priority: bounded by the clock, as each search is slow too
+# on a busy machine.
+deadline=$((SECONDS + 150))
+until found Invoice; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+        fail "no picture indexed with 'Invoice' in 150 s (status $status; load $(cat /proc/loadavg))"
+    sleep 2
+done
 # The program ends, so that the index holds still while its words are looked for; cut short,
 # as a crash or a shutdown would.
 wine taskkill /f /im dravin.exe </dev/null >/dev/null 2>&1 || true
@@ -102,6 +110,9 @@ for word in "${words[@]}"; do
         here_path=$(unix_path "$path") || fail "'$word': '$path' is not under $root_win"
         [ -f "$here_path" ] || fail "'$word': '$path' is no file"
     done
+    echo "'$word': ${#paths[@]} pictures, the newest read as: $(head -1 "$work/said" | cut -f3)"
+    # As JSON too, once: the rest is the Linux program's, tested there.
+    [ "$word" = '发票 4711' ] || continue
     search "${terms[@]}" --json
     [ "$status" = 0 ] || fail "'$word': the search with --json ended with $status"
     python3 -c 'import json, sys
@@ -115,3 +126,49 @@ for word in 'zebra' '猫咪' 'Invoice 猫咪'; do
     [ "$status" = 1 ] || fail "'$word' (not on screen): the search ended with $status"
 done
 echo "ok: ${#words[@]} words found in $(pictures | wc -l) pictures"
+
+# Through the window: dravin.exe again, its browsing window opened with its button, the word
+# typed into the search box in the left column.
+(cd "$work/app" && setsid wine dravin.exe </dev/null >>"$work/dravin.log" 2>&1 &)
+main_window() { xdotool search --onlyvisible --name '^Dravin' 2>/dev/null | head -n1; }
+browser() { xdotool search --onlyvisible --name '^浏览截图$' 2>/dev/null | head -n1; }
+within --every 0.5 30 eval '[ -n "$(main_window)" ]' || fail "the window did not appear again"
+# click WINDOW X Y: the focus first on the Wine window, which without a window manager Wine may
+# hand back to the root.
+click() {
+    xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+# The 浏览截图 button of the root page: 5,362 and 108 × 25 at 96 DPI, the prefix's.
+click "$(main_window)" 59 374
+within 10 eval '[ -n "$(browser)" ]' || fail "the browsing window did not open"
+window=$(browser)
+# The left column at 96 DPI: 8 px margins, the days over 2/5 of it, then a 20 px label and the
+# 25 px search box; under the box (and 3 px) the 30 px line of what was found, then the moments
+# in rows of 44 px.
+height=$(xwininfo -id "$window" | awk '/Height:/ { print $2 }')
+box_top=$((8 + (height - 42) * 2 / 5 + 6 + 20))
+first_moment=$((box_top + 25 + 3 + 30 + 22))
+search_in_window() {
+    click "$window" 108 $((box_top + 12))
+    xdotool key End $(printf 'BackSpace %.0s' $(seq 1 12))
+    xdotool type --delay 60 "$1"
+    xdotool key Return
+}
+search_in_window invoice
+within --every 0.5 2 column_says "$window" 210 up '^[^没]*找到[0-9]+个时刻' ||
+    fail "the window's search for 'invoice' shows no moments found; read: $column_read"
+echo "the window's search for 'invoice' says: $column_read"
+[ "$(outlined "$window")" = 0 ] || fail "words outlined before a found moment was chosen"
+click "$window" 108 "$first_moment"
+within 5 eval '[ "$(outlined "$window")" -gt 50 ]' ||
+    fail "no words outlined on the chosen moment's picture"
+
+search_in_window zebra
+within --every 0.5 2 column_says "$window" 210 up '没有找到' ||
+    fail "the window's search for 'zebra' does not say nothing was found; read: $column_read"
+echo "the window's search for 'zebra' says: $column_read"
+[ "$(outlined "$window")" = 0 ] || fail "words still outlined after a search that found nothing"
+wine taskkill /f /im dravin.exe </dev/null >/dev/null 2>&1 || true
+echo "ok: found through the window"
