@@ -152,7 +152,9 @@ box_top=$((8 + (height - 42) * 2 / 5 + 6 + 20))
 first_moment=$((box_top + 25 + 3 + 30 + 22))
 search_in_window() {
     click "$window" 108 $((box_top + 12))
-    xdotool key End $(printf 'BackSpace %.0s' $(seq 1 12))
+    local keys=(End) i
+    for ((i = 0; i < 12; i++)); do keys+=(BackSpace); done
+    xdotool key "${keys[@]}"
     xdotool type --delay 60 "$1"
     xdotool key Return
 }
