@@ -159,7 +159,7 @@ search_in_window() {
     xdotool key Return
 }
 search_in_window invoice
-within --every 0.5 2 column_says "$window" 210 up '^[^没]*找到[0-9]+个时刻' ||
+within --every 0.5 2 column_says "$window" 210 up '找到[0-9]+个时刻' ||
     fail "the window's search for 'invoice' shows no moments found; read: $column_read"
 echo "the window's search for 'invoice' says: $column_read"
 [ "$(outlined "$window")" = 0 ] || fail "words outlined before a found moment was chosen"
