@@ -171,7 +171,8 @@ search_in_window invoice
 within --every 0.5 2 column_says "$window" 195 up '找到[0-9]+个时刻' ||
     fail "the window's search for 'invoice' shows no moments found; read: $column_read"
 echo "the window's search for 'invoice' says: $column_read"
-[ "$(outlined "$window")" = 0 ] || fail "words outlined before a found moment was chosen"
+before=$(outlined "$window")
+[ "$before" = 0 ] || fail "words outlined before a found moment was chosen ($before pixels)"
 # The list of moments takes the focus (Tab) and a row is chosen (Down): its picture is shown
 # with the words outlined.
 xdotool key Tab Down

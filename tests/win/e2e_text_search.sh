@@ -158,19 +158,38 @@ search_in_window() {
     xdotool type --delay 60 "$1"
     xdotool key Return
 }
-search_in_window invoice
-within --every 0.5 2 column_says "$window" 210 up '找到[0-9]+个时刻' ||
-    fail "the window's search for 'invoice' shows no moments found; read: $column_read"
-echo "the window's search for 'invoice' says: $column_read"
+# status_says PATTERN: whether the line under the search box reads as PATTERN, spaces left out;
+# what was read in $status_read.
+status_read=""
+status_says() {
+    import -window "$window" "$work/browse.png"
+    convert "$work/browse.png" -crop "210x40+0+$((box_top + 25))" +repage -resize 400% \
+        -colorspace Gray -negate "$work/status.png"
+    status_read=$(tesseract "$work/status.png" - -l chi_sim --psm 6 2>/dev/null | tr -d '[:space:]')
+    [[ $status_read =~ $1 ]]
+}
+# searched WORD PATTERN: the word searched in the window, and the line under the box reads as
+# PATTERN; typed again once, as Wine may have moved the focus away meanwhile.
+searched() {
+    local attempt
+    for attempt in 1 2; do
+        search_in_window "$1"
+        within --every 0.5 3 status_says "$2" && return 0
+        echo "note: the search for '$1' in the window: '$status_read' (attempt $attempt)" >&2
+    done
+    return 1
+}
+searched invoice '找到[0-9]+个时刻' ||
+    fail "the window's search for 'invoice' shows no moments found; read: $status_read"
+echo "the window's search for 'invoice' says: $status_read"
 [ "$(outlined "$window")" = 0 ] || fail "words outlined before a found moment was chosen"
 click "$window" 108 "$first_moment"
 within 5 eval '[ "$(outlined "$window")" -gt 50 ]' ||
     fail "no words outlined on the chosen moment's picture"
 
-search_in_window zebra
-within --every 0.5 2 column_says "$window" 210 up '没有找到' ||
-    fail "the window's search for 'zebra' does not say nothing was found; read: $column_read"
-echo "the window's search for 'zebra' says: $column_read"
+searched zebra '没有找到' ||
+    fail "the window's search for 'zebra' does not say nothing was found; read: $status_read"
+echo "the window's search for 'zebra' says: $status_read"
 [ "$(outlined "$window")" = 0 ] || fail "words still outlined after a search that found nothing"
 wine taskkill /f /im dravin.exe </dev/null >/dev/null 2>&1 || true
 echo "ok: found through the window"
