@@ -77,3 +77,45 @@ _scratch_cleanup() {
     if declare -F cleanup_also >/dev/null; then cleanup_also; fi
     rm -rf "$work"
 }
+
+# column_says WINDOW WIDTH up|down PATTERN: whether a line in the left WIDTH pixels of a window
+# (the browsing window's day list, search box, what the search found) reads as PATTERN, spaces
+# left out; what was read in $column_read. Read by Tesseract in overlapping strips, enlarged and
+# made dark on light, all in one run (its language data loads once); the first strip that
+# matches, from the top or from the bottom, is taken: the line under the search box moves with
+# what was found.
+column_read=""
+column_says() {
+    local window=$1 width=$2 from=$3 pattern=$4 dir height y
+    dir=$(mktemp -d)
+    import -window "$window" "$dir/window.png"
+    height=$(identify -format '%h' "$dir/window.png")
+    for ((y = 0; y + 24 <= height; y += 24)); do
+        convert "$dir/window.png" -crop "${width}x48+0+$y" +repage -resize 400% -colorspace Gray \
+            -negate "$dir/strip-$(printf %05d "$y").png"
+    done
+    if [ "$from" = up ]; then
+        ls "$dir"/strip-*.png >"$dir/list"
+    else
+        ls -r "$dir"/strip-*.png >"$dir/list"
+    fi
+    # One page of text per strip, each ended by a form feed.
+    local pages page
+    mapfile -d $'\f' pages < <(tesseract "$dir/list" - -l chi_sim --psm 6 2>/dev/null)
+    rm -rf "$dir"
+    column_read="(nothing that matches $pattern)"
+    for page in "${pages[@]}"; do
+        page=${page//[[:space:]]/}
+        if [[ $page =~ $pattern ]]; then
+            column_read=$page
+            return 0
+        fi
+    done
+    return 1
+}
+
+# outlined WINDOW: how many of the window's pixels have the colour found words are outlined in.
+outlined() {
+    import -window "$1" png:- | convert - -alpha off -fuzz 12% -fill black +opaque '#ffa000' \
+        -fill white -opaque '#ffa000' -format '%[fx:round(mean*w*h)]' info:
+}
