@@ -65,7 +65,7 @@ within 5 shown || fail "a second start did not raise the running program's windo
 kill -0 "$pid" || fail "the running program ended"
 
 # --browse opens the browsing window in the running program.
-browser() { xdotool search --onlyvisible --pid "$pid" --name '^浏览截图$' 2>/dev/null | head -1; }
+browser() { xdotool search --all --onlyvisible --pid "$pid" --name '^浏览截图$' 2>/dev/null | head -1; }
 handed --browse
 within 5 eval '[ -n "$(browser)" ]' || fail "--browse did not open the browsing window"
 [ "$(owner)" = "$pid" ] || fail "--browse started a second program"

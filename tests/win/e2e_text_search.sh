@@ -145,11 +145,11 @@ click "$(main_window)" 59 374
 within 10 eval '[ -n "$(browser)" ]' || fail "the browsing window did not open"
 window=$(browser)
 # The left column at 96 DPI: 8 px margins, the days over 2/5 of it, then a 20 px label and the
-# 25 px search box; under the box (and 3 px) the 30 px line of what was found, then the moments
-# in rows of 44 px.
+# 25 px search box; under the box (and 3 px) the 44 px lines of what was found and of the
+# indexer, then the moments in rows of 44 px.
 height=$(xwininfo -id "$window" | awk '/Height:/ { print $2 }')
 box_top=$((8 + (height - 42) * 2 / 5 + 6 + 20))
-first_moment=$((box_top + 25 + 3 + 30 + 22))
+first_moment=$((box_top + 25 + 3 + 44 + 22))
 search_in_window() {
     click "$window" 108 $((box_top + 12))
     local keys=(End) i
@@ -163,7 +163,7 @@ search_in_window() {
 status_read=""
 status_says() {
     import -window "$window" "$work/browse.png"
-    convert "$work/browse.png" -crop "210x40+0+$((box_top + 25))" +repage -resize 400% \
+    convert "$work/browse.png" -crop "210x46+0+$((box_top + 25))" +repage -resize 400% \
         -colorspace Gray -negate "$work/status.png"
     status_read=$(tesseract "$work/status.png" - -l chi_sim --psm 6 2>/dev/null | tr -d '[:space:]')
     [[ $status_read =~ $1 ]]
