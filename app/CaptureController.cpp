@@ -128,7 +128,7 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
     asked.masks = m_rules.maskedAreas();
     asked.windowMasks = std::move(verdict.windowMasks);
     if (scheduled) {
-        asked.encodeBudget = encodeBudget();
+        asked.interval = scheduleInterval();
     }
 
     CapturePipeline::Prepared prepared;
@@ -211,9 +211,6 @@ void CaptureController::capture(CaptureKind kind, CaptureDone done)
 void CaptureController::written(const CapturePipeline::Result& result)
 {
     m_box.captureSucceeded();
-    if (!result.skipped) {
-        m_lastOtherWork = result.otherWork;
-    }
     const std::string time = engine::formatDateTime(
         m_services.format.longTimeFormat, m_services.clock.now(), m_services.format);
     if (result.skipped) {
@@ -235,16 +232,12 @@ void CaptureController::written(const CapturePipeline::Result& result)
     m_hooks.written(result.path, result.bytes);
 }
 
-std::chrono::microseconds CaptureController::encodeBudget() const
+std::chrono::microseconds CaptureController::scheduleInterval() const
 {
-    // The next scheduled picture is due an interval from now; a fifth of it is kept for the
-    // grab, the window's own work and the clock's jitter. An edit that holds no number (being
-    // typed) is the schedule's to report, after this picture: it counts as the shortest.
-    const auto interval = std::chrono::seconds(
+    // An edit that holds no number (being typed) is the schedule's to report, after this
+    // picture: it counts as the shortest.
+    return std::chrono::seconds(
         std::max(engine::tryStrToInt(m_view.text(ControlId::edtInterval)).value_or(1), 1));
-    const auto budget =
-        std::chrono::duration_cast<std::chrono::microseconds>(interval) * 4 / 5 - m_lastOtherWork;
-    return std::max(budget, std::chrono::microseconds(0));
 }
 
 void CaptureController::estimatePictureSize(

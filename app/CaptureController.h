@@ -100,8 +100,8 @@ private:
     CaptureRequest request();
     platform::ScreenSelection screenSelection() const;
     void written(const CapturePipeline::Result& result);
-    // How long a scheduled picture's encode may take before the next one is due.
-    std::chrono::microseconds encodeBudget() const;
+    // Until the next scheduled picture is due.
+    std::chrono::microseconds scheduleInterval() const;
 
     MainView& m_view;
     MainServices& m_services;
@@ -118,8 +118,6 @@ private:
     bool m_blackReported = false;
     // Whether each of the recent timed pictures was left unwritten as unchanged, newest last.
     std::deque<bool> m_recentSkips;
-    // What the last written picture took besides its encode.
-    std::chrono::microseconds m_lastOtherWork{ 0 };
 };
 
 } // namespace app

@@ -90,7 +90,7 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
 {
     using Clock = std::chrono::steady_clock;
     if (request.estimateOnly) {
-        m_encoder.setTimeBudget(std::nullopt);
+        m_encoder.setSchedule(std::nullopt);
         m_encoder.encode(
             engine::pictureTypeForExtension(request.extension), frame, request.quality, m_encoded);
         return { {}, mark, false, m_encoded.size(), black };
@@ -99,17 +99,20 @@ CapturePipeline::Result CapturePipeline::save(const engine::FrameView& frame,
     platform::ensureFolder(request.folder);
     const std::string name = engine::pictureFileName(request.pictureTime, request.extension);
     const auto encodeStarted = Clock::now();
-    m_encoder.setTimeBudget(request.encodeBudget);
+    if (request.interval) {
+        m_encoder.setSchedule(engine::JpegSchedule{ *request.interval, m_otherWork.median() });
+    } else {
+        m_encoder.setSchedule(std::nullopt);
+    }
     m_encoder.encode(
         engine::pictureTypeForExtension(request.extension), frame, request.quality, m_encoded);
     const auto encoded = Clock::now();
     // A taken name (the clock went back, another instance) gets a numbered one instead.
     const std::string path = engine::utf8Text(
         platform::writeNewFile(engine::utf8Path(request.folder + name), m_encoded));
-    Result result{ path, mark, false, m_encoded.size(), black };
-    result.otherWork = std::chrono::duration_cast<std::chrono::microseconds>(
-        (encodeStarted - started) + (Clock::now() - encoded));
-    return result;
+    m_otherWork.add(std::chrono::duration_cast<std::chrono::microseconds>(
+        (encodeStarted - started) + (Clock::now() - encoded)));
+    return { path, mark, false, m_encoded.size(), black };
 }
 
 CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request)

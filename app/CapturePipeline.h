@@ -44,8 +44,6 @@ public:
         std::uintmax_t bytes = 0;
         // The screen came out black (see engine::looksBlack); the picture is written anyway.
         bool black = false;
-        // What the write took besides the encode (the folder, the file, the sync).
-        std::chrono::microseconds otherWork{ 0 };
     };
 
     struct Prepared
@@ -81,6 +79,8 @@ private:
     platform::CursorSource& m_cursor;
     platform::TextPainter& m_painter;
     engine::PictureEncoder m_encoder;
+    // What the recent writes took besides the encode (the folder, the file, the sync).
+    engine::RecentTimes m_otherWork;
     std::vector<std::uint8_t> m_encoded;
 
     // The fingerprint of the last picture handed on for saving; 0 after a failed write.

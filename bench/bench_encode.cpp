@@ -70,14 +70,14 @@ bool inBands(const std::vector<std::uint8_t>& jpeg)
     return false;
 }
 
-// With a budget, as a scheduled picture is encoded: one thread unless that is too slow.
+// With a schedule, as a scheduled picture is encoded: one thread unless that is too slow.
 void dravinEncoder(benchmark::State& state,
                    Frame& frame,
                    std::optional<engine::JpegThreading> threading,
-                   std::optional<std::chrono::microseconds> budget = std::nullopt)
+                   std::optional<engine::JpegSchedule> schedule = std::nullopt)
 {
     engine::PictureEncoder encoder(threading.value_or(engine::defaultJpegThreading()));
-    encoder.setTimeBudget(budget);
+    encoder.setSchedule(schedule);
     std::vector<std::uint8_t> out;
     encoder.encodeJpeg(frame.view(), Quality, out);
     encoder.encodeJpeg(frame.view(), Quality, out);
@@ -310,12 +310,13 @@ int main(int argc, char** argv)
         encoder("Banded", allCores);
         encoder("Dravin", std::nullopt);
         for (const int interval : ScheduledIntervals) {
-            // As the program budgets a scheduled picture: four fifths of the interval.
-            const auto budget = std::chrono::microseconds(interval * 800000LL);
+            // The encode alone: nothing else on the worker.
+            const engine::JpegSchedule schedule{ std::chrono::seconds(interval),
+                                                 std::chrono::microseconds(0) };
             configure(benchmark::RegisterBenchmark(
                           ("Scheduled/" + std::to_string(interval) + "s" + suffix).c_str(),
-                          [w, h, budget](benchmark::State& st) {
-                              dravinEncoder(st, screen(w, h), std::nullopt, budget);
+                          [w, h, schedule](benchmark::State& st) {
+                              dravinEncoder(st, screen(w, h), std::nullopt, schedule);
                           })
                           ->UseRealTime()
                           ->MeasureProcessCPUTime());

@@ -159,11 +159,11 @@ PictureEncoder::PictureEncoder(JpegThreading threading)
 
 PictureEncoder::~PictureEncoder() = default;
 
-std::optional<std::chrono::microseconds> PictureEncoder::oneThreadTime(const FrameView& frame) const
+RecentTimes PictureEncoder::oneThreadTimes(const FrameView& frame) const
 {
-    if (m_timedPixels == 0 || m_timedPixels != std::int64_t{ frame.width } * frame.height)
-        return std::nullopt;
-    return m_oneThreadTime;
+    if (m_timedPixels != std::int64_t{ frame.width } * frame.height)
+        return {};
+    return m_oneThreadTimes;
 }
 
 bool PictureEncoder::banded(const FrameView& frame)
@@ -171,12 +171,16 @@ bool PictureEncoder::banded(const FrameView& frame)
     if (m_threading.threads < 2 ||
         static_cast<std::int64_t>(frame.width) * frame.height < m_threading.minBandedPixels)
         return false;
-    if (m_budget) {
-        // Not timed yet at this size: one thread, which times it.
-        const auto timed = oneThreadTime(frame);
-        if (!timed || *timed <= *m_budget)
-            return false;
+    JpegBandsQuestion question;
+    question.threads = m_threading.threads;
+    if (m_schedule) {
+        question.interval = m_schedule->interval;
+        question.otherWork = m_schedule->otherWork;
+        question.oneThread = oneThreadTimes(frame);
+        question.bandedSinceTimed = m_bandedSinceTimed;
     }
+    if (!jpegBandsPay(question))
+        return false;
     if (!m_bands) {
         try {
             m_bands = std::make_unique<BandedJpegEncoder>(m_threading.threads);
@@ -192,17 +196,24 @@ bool PictureEncoder::banded(const FrameView& frame)
 void PictureEncoder::encodeJpeg(const FrameView& frame, int quality, std::vector<std::uint8_t>& out)
 {
     checkFrame(frame, "JPEG");
+    const std::int64_t pixels = std::int64_t{ frame.width } * frame.height;
+    if (pixels != m_timedPixels) {
+        m_timedPixels = pixels;
+        m_oneThreadTimes.clear();
+        m_bandedSinceTimed = 0;
+    }
     if (banded(frame)) {
         m_bands->encode(frame, clampJpegQuality(quality), out);
+        ++m_bandedSinceTimed;
         return;
     }
     const auto started = std::chrono::steady_clock::now();
     if (!m_jpeg->compress(frame, clampJpegQuality(quality), 0, out))
         throw Error(
             ErrorKind::Other, Failure::EncodeFailed, "JPEG", Cause::InDetail, m_jpeg->message());
-    m_timedPixels = std::int64_t{ frame.width } * frame.height;
-    m_oneThreadTime = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - started);
+    m_oneThreadTimes.add(std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started));
+    m_bandedSinceTimed = 0;
 }
 
 void PictureEncoder::encodePng(const FrameView& frame, std::vector<std::uint8_t>& out)

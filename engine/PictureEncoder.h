@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "JpegBandsChoice.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,15 @@ struct JpegThreading
 // One thread per core, bands from the frame size where they pay on a two-core machine.
 JpegThreading defaultJpegThreading();
 
+// What a JPEG on a schedule has to fit in.
+struct JpegSchedule
+{
+    // Until the next picture is due.
+    std::chrono::microseconds interval{ 0 };
+    // What the encoding thread spends per picture besides the encode.
+    std::chrono::microseconds otherWork{ 0 };
+};
+
 class BandedJpegEncoder;
 class JpegCompressor;
 
@@ -67,22 +77,23 @@ public:
                 int quality,
                 std::vector<std::uint8_t>& out);
 
-    // How long a JPEG may take from here on. Bands cost more CPU in all than one thread (the
-    // restart markers, the joins), so with a budget a picture is encoded on one thread unless
-    // that was measured to take longer than the budget for pictures of its size. Without one
-    // (a picture someone waits for), large pictures are encoded in bands.
-    void setTimeBudget(std::optional<std::chrono::microseconds> budget) { m_budget = budget; }
-    // The last one-thread encode of a picture this size, when one was timed.
-    std::optional<std::chrono::microseconds> oneThreadTime(const FrameView& frame) const;
+    // When the next picture is due, for the JPEGs from here on; none for a picture someone
+    // waits for, which large ones are encoded in bands for. On a schedule a picture is encoded
+    // on one thread unless that was measured too slow for the interval (see jpegBandsPay).
+    void setSchedule(std::optional<JpegSchedule> schedule) { m_schedule = schedule; }
+    // The recent one-thread encodes of pictures the size of `frame`; empty for another size.
+    RecentTimes oneThreadTimes(const FrameView& frame) const;
 
 private:
     bool banded(const FrameView& frame);
 
     JpegThreading m_threading;
-    std::optional<std::chrono::microseconds> m_budget;
-    // The size of the pictures the last one-thread encode was timed on, and its time.
+    std::optional<JpegSchedule> m_schedule;
+    // The size of the pictures the one-thread encodes were timed on, their times, and the
+    // pictures of that size encoded in bands since the last of them.
     std::int64_t m_timedPixels = 0;
-    std::chrono::microseconds m_oneThreadTime{ 0 };
+    RecentTimes m_oneThreadTimes;
+    unsigned m_bandedSinceTimed = 0;
     std::unique_ptr<JpegCompressor> m_jpeg;
     // Started at the first frame that is worth it.
     std::unique_ptr<BandedJpegEncoder> m_bands;

@@ -9,10 +9,15 @@
 // (DRAVIN_BENCH_DELETE_FILES files of 4 KiB, 86,400 unless set; 0 leaves it out). Needs a display
 // (an Xvfb of any size, e.g. -screen 0 7680x4320x24); a detailed picture (text, gradients, noise)
 // covers the screen (`bench_capture --cover-only` only puts it up and keeps it there).
+// CPU per picture (the whole process's CPU time, every thread) is measured for the encode on
+// one thread and in bands, and for the capture as the schedule runs it at intervals of 1, 15
+// and 60 s, with the encoder's choice between the two.
 #include "BareJpeg.h"
+#include "app/CapturePipeline.h"
 #include "app/MainLogic.h"
 #include "engine/PictureEncoder.h"
 #include "engine/Utf8Path.h"
+#include "engine/Watermark.h"
 #include "fakes/Fakes.h"
 #include "fakes/TempDir.h"
 #include "forms/ufrmMain.h"
@@ -33,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -88,6 +95,8 @@ QImage detailedPicture(QSize size)
 // ---- what every benchmark shares ---------------------------------------------------------
 
 constexpr int Quality = 90;
+// The intervals at which the capture's CPU and the encoder's choice are shown.
+constexpr int ScheduledIntervals[] = { 1, 15, 60 };
 const std::string g_markText = "Dravin 2026-12-13 09:30:00 好极了！";
 
 // The program's adapters and encoder, made once: the shared segment stays attached and touched,
@@ -258,6 +267,80 @@ void BM_StagesInSequence(benchmark::State& state)
         p.encoder.encodeJpeg(frame, Quality, p.encoded);
         platform::writeFileAtomic(folder / "picture.jpg", p.encoded);
     }
+}
+
+// ---- CPU per picture: one thread against bands, and the choice on a schedule ---------------
+
+// Whether a JPEG was encoded in bands: it declares restart intervals (DRI) before its scan.
+bool inBands(const std::vector<std::uint8_t>& jpeg)
+{
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDD)
+            return true;
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            return false;
+    }
+    return false;
+}
+
+// The program's encoder held to one thread or banded on every core, warmed by one picture.
+void BM_EncodeThreads(benchmark::State& state, unsigned threads)
+{
+    Pipeline& p = *g_pipeline;
+    const engine::FrameView frame = p.grabber.grab().frame;
+    engine::PictureEncoder encoder(engine::JpegThreading{ threads, 0 });
+    std::vector<std::uint8_t> encoded;
+    encoder.encodeJpeg(frame, Quality, encoded);
+    for (auto _ : state) {
+        encoder.encodeJpeg(frame, Quality, encoded);
+    }
+    state.counters["banded"] = inBands(encoded) ? 1 : 0;
+}
+
+// The capture pipeline as the schedule drives it every `interval` seconds (grab, pointer,
+// watermark, encode, atomic write with fsync), the encoder choosing between one thread and
+// bands from what it measured; a few pictures before the clock starts, as in a running
+// program. Each picture is removed again outside the clock.
+void BM_Scheduled(benchmark::State& state, int interval)
+{
+    Pipeline& p = *g_pipeline;
+    app::CapturePipeline pipeline(p.grabber, p.cursor, p.painter);
+    const auto folder = g_dir->path() / ("every-" + std::to_string(interval) + "s");
+    app::CaptureRequest request;
+    request.folder = engine::utf8Text(folder) + "/";
+    request.extension = ".jpg";
+    request.quality = Quality;
+    request.markText = g_markText;
+    request.markFont = p.font;
+    request.markPosition = std::string(engine::MarkPositionItems[0]);
+    request.interval = std::chrono::seconds(interval);
+    request.pictureTime = engine::encodeDateTime({ 2026, 12, 13, 9, 30, 0, 0 });
+    std::vector<std::uint8_t> head(4096);
+    bool banded = false;
+    const auto take = [&] {
+        request.pictureTime = engine::addMilliseconds(request.pictureTime, 1000);
+        const app::CapturePipeline::Result result =
+            pipeline.write(pipeline.prepare(request), request);
+        return engine::utf8Path(result.path);
+    };
+    const auto look = [&](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        banded = inBands(head);
+        head.resize(4096);
+        std::filesystem::remove(file);
+    };
+    for (int i = 0; i < 3; ++i) {
+        look(take());
+    }
+    for (auto _ : state) {
+        const auto file = take();
+        state.PauseTiming();
+        look(file);
+        state.ResumeTiming();
+    }
+    state.counters["banded"] = banded ? 1 : 0;
 }
 
 // The window logic's whole capture, takePicture(time), with the real grabber, pointer and
@@ -505,6 +588,25 @@ void registerAll()
             ->Repetitions(7)
             ->ReportAggregatesOnly(true);
     }
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    std::vector<benchmark::internal::Benchmark*> cpu{
+        benchmark::RegisterBenchmark("encode CPU/one thread", BM_EncodeThreads, 1u),
+        benchmark::RegisterBenchmark("encode CPU/banded", BM_EncodeThreads, cores),
+    };
+    for (const int interval : ScheduledIntervals) {
+        cpu.push_back(benchmark::RegisterBenchmark(
+            ("scheduled every " + std::to_string(interval) + " s").c_str(),
+            BM_Scheduled,
+            interval));
+    }
+    for (auto* bench : cpu) {
+        bench->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime()
+            ->MinTime(0.5)
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true);
+    }
     benchmark::RegisterBenchmark("window thread stall", BM_WindowThreadStall)
         ->ArgName("text index")
         ->Arg(0)
@@ -544,6 +646,7 @@ public:
                 continue;
             if (run.aggregate_name == "median") {
                 m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
                 for (const auto& [counter, value] : run.counters)
                     m_counters[run.run_name.function_name + " / " + counter] = value.value;
             } else if (run.aggregate_name == "mean")
@@ -588,6 +691,33 @@ public:
             if (name.find(" ms") != std::string::npos)
                 std::printf("  %-32s %9.3f ms\n", name.c_str(), value);
         }
+        std::printf("CPU per picture (process CPU time, every thread), medians:\n");
+        std::vector<std::string> cpuNames{ "encode CPU/one thread", "encode CPU/banded" };
+        for (const int interval : ScheduledIntervals) {
+            cpuNames.push_back("scheduled every " + std::to_string(interval) + " s");
+        }
+        for (const std::string& name : cpuNames) {
+            const auto cpu = m_cpu.find(name);
+            if (cpu == m_cpu.end()) {
+                std::printf("  %-32s (not run)\n", name.c_str());
+                continue;
+            }
+            const auto banded = m_counters.find(name + " / banded");
+            const bool inBands = banded != m_counters.end() && banded->second > 0.5;
+            std::printf("  %-32s %9.3f ms CPU, wall %.3f ms, %s\n",
+                        name.c_str(),
+                        cpu->second,
+                        m_median.at(name),
+                        inBands ? "banded" : "one thread");
+        }
+        const auto one = m_cpu.find("encode CPU/one thread");
+        const auto bands = m_cpu.find("encode CPU/banded");
+        if (one != m_cpu.end() && bands != m_cpu.end() && one->second > 0) {
+            std::printf("  %-32s %9.3f CPU, wall %.3f\n",
+                        "banded / one thread",
+                        bands->second / one->second,
+                        m_median.at("encode CPU/banded") / m_median.at("encode CPU/one thread"));
+        }
         std::printf("Ratios:\n");
         for (const auto& [label, part, whole] : {
                  Ratio{ "grab / bare grab", "stage/grab", "bare/XShmGetImage" },
@@ -628,6 +758,7 @@ private:
     };
 
     std::map<std::string, double> m_median;
+    std::map<std::string, double> m_cpu;
     std::map<std::string, double> m_mean;
     std::map<std::string, double> m_stddev;
     std::map<std::string, double> m_counters;

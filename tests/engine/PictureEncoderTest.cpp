@@ -441,10 +441,11 @@ TEST(PictureEncoder, BandedJpegIsTheOneThreadFileWithRestartMarkers)
     }
 }
 
-// With a time budget a picture is encoded on one thread (no restart markers) until a
-// one-thread encode of its size was measured to take longer than the budget; a new size is
-// timed again; without a budget large pictures go in bands.
-TEST(PictureEncoder, ATimeBudgetKeepsPicturesOnOneThreadUntilItIsOverrun)
+// On a schedule a picture is encoded on one thread (no restart markers) until one-thread
+// encodes of its size were measured too slow for the interval with the rest of the write; a
+// new size is timed again, and so is a picture after a run of banded ones; without a schedule
+// large pictures go in bands.
+TEST(PictureEncoder, AScheduleKeepsPicturesOnOneThreadUntilItIsTooSlow)
 {
     TestFrame screen(640, 480);
     TestFrame other(320, 240);
@@ -456,23 +457,36 @@ TEST(PictureEncoder, ATimeBudgetKeepsPicturesOnOneThreadUntilItIsOverrun)
         encoder.encodeJpeg(frame.view(), 90, out);
         return restartInterval(out) != 0;
     };
+    using std::chrono::hours;
     using std::chrono::microseconds;
+    using Schedule = engine::JpegSchedule;
 
-    EXPECT_TRUE(inBands(screen)) << "no budget: as fast as the cores allow";
-    EXPECT_FALSE(encoder.oneThreadTime(screen.view())) << "a banded encode times nothing";
+    EXPECT_TRUE(inBands(screen)) << "no schedule: as fast as the cores allow";
+    EXPECT_TRUE(encoder.oneThreadTimes(screen.view()).empty()) << "a banded encode times nothing";
 
-    encoder.setTimeBudget(microseconds(3600LL * 1000 * 1000));
+    encoder.setSchedule(Schedule{ hours(1), microseconds(0) });
     EXPECT_FALSE(inBands(screen)) << "not timed yet: one thread";
-    ASSERT_TRUE(encoder.oneThreadTime(screen.view()));
+    ASSERT_FALSE(encoder.oneThreadTimes(screen.view()).empty());
     EXPECT_FALSE(inBands(screen)) << "well within an hour";
 
-    encoder.setTimeBudget(microseconds(0));
-    EXPECT_TRUE(inBands(screen)) << "measured slower than the budget";
+    encoder.setSchedule(Schedule{ hours(1), hours(1) });
+    EXPECT_TRUE(inBands(screen)) << "the rest of the write leaves too little";
+
+    encoder.setSchedule(Schedule{ microseconds(0), microseconds(0) });
+    EXPECT_TRUE(inBands(screen)) << "measured slower than the interval";
     EXPECT_FALSE(inBands(other)) << "another size is timed first";
-    EXPECT_FALSE(encoder.oneThreadTime(screen.view())) << "only the last size is kept";
+    EXPECT_TRUE(encoder.oneThreadTimes(screen.view()).empty()) << "only the last size is kept";
     EXPECT_TRUE(inBands(other));
 
-    encoder.setTimeBudget(std::nullopt);
+    // A slow spell passes: after a run of banded pictures one is timed on one thread again.
+    for (unsigned i = 1; i < engine::JpegRetimeAfterBanded; ++i)
+        ASSERT_TRUE(inBands(other)) << i;
+    EXPECT_FALSE(inBands(other)) << "timed again";
+    EXPECT_TRUE(inBands(other)) << "and still too slow";
+    encoder.setSchedule(Schedule{ hours(1), microseconds(0) });
+    EXPECT_FALSE(inBands(other)) << "a longer interval is met from the times already taken";
+
+    encoder.setSchedule(std::nullopt);
     EXPECT_TRUE(inBands(other));
 }
 
