@@ -48,6 +48,8 @@ struct TextWindow
     int pixelSize = 14;
     bool dark = false;
     unsigned seed = 1; // picks the title and the lines
+    // Lines as a letter or a form has them: Chinese words and numbers mixed, with punctuation.
+    bool sentences = false;
 };
 
 struct DrawnScreen
@@ -89,6 +91,22 @@ inline std::string textLine(std::mt19937& random, std::vector<std::string>& word
     return line;
 }
 
+// One sentence-like line: "本月发票 4711 已审批，请查收" — words and a number in Chinese text.
+inline std::string sentenceLine(std::mt19937& random, std::vector<std::string>& words)
+{
+    const auto& zh = chineseWords();
+    const auto pick = [&] {
+        const std::string& w = zh[random() % zh.size()];
+        words.push_back(w);
+        return w;
+    };
+    std::string line = "本月" + pick() + pick();
+    const std::string number = std::to_string(1000 + random() % 9000);
+    words.push_back(number);
+    line += " " + number + " 已" + pick() + "，请" + pick() + "查收";
+    return line;
+}
+
 inline void drawWindow(QPainter& painter, const TextWindow& window, std::vector<std::string>& words)
 {
     const QColor background = window.dark ? QColor(30, 32, 36) : QColor(250, 250, 250);
@@ -112,7 +130,8 @@ inline void drawWindow(QPainter& painter, const TextWindow& window, std::vector<
     int baseline = window.y + 6 + window.pixelSize;
     for (bool titleLine = true; baseline + 8 < window.y + window.height; titleLine = false) {
         std::vector<std::string> lineWords;
-        const QString line = QString::fromStdString(textLine(random, lineWords));
+        const QString line = QString::fromStdString(
+            window.sentences ? sentenceLine(random, lineWords) : textLine(random, lineWords));
         if (metrics.horizontalAdvance(line) <= window.width - 20) {
             painter.drawText(window.x + 10, baseline, line);
             words.insert(words.end(), lineWords.begin(), lineWords.end());

@@ -10,7 +10,7 @@
 // CPU is the process's (user + system), so the recognizer's own threads count. The worker
 // runs at normal priority here: at the idle priority it would wait for every other program
 // on a busy machine, which says nothing of its cost.
-//   bench_text_index [--quick]
+//   bench_text_index [--quick | --quality]   (--quality: only the settings compared)
 #include "TextScreens.h"
 
 #include "app/TextIndexer.h"
@@ -105,6 +105,7 @@ struct QualityScreen
     int pixelSize;
     bool dark;
     bench::DrawnScreen screen;
+    bool sentences = false;
 };
 
 std::vector<QualityScreen> qualitySet()
@@ -118,6 +119,16 @@ std::vector<QualityScreen> qualitySet()
                 { 660, 20, 600, 330, size, dark, ++seed },
             };
             set.push_back({ size, dark, bench::drawScreen(1280, 370, windows) });
+        }
+    }
+    // Letters and forms: Chinese sentences with words and numbers inside.
+    for (int size : { 14, 18 }) {
+        for (bool dark : { false, true }) {
+            std::vector<bench::TextWindow> windows = {
+                { 20, 20, 620, 330, size, dark, ++seed, true },
+                { 660, 20, 600, 330, size, dark, ++seed, true },
+            };
+            set.push_back({ size, dark, bench::drawScreen(1280, 370, windows), true });
         }
     }
     return set;
@@ -142,6 +153,9 @@ void quality(bool quick)
         variants.push_back({ "not enlarged (x1)", unscaled });
         variants.push_back({ "automatic page layout (mode 3)", automatic });
         variants.push_back({ "dark left to the library", libraryInvert });
+        platform::TesseractRecognizer::Options automaticUnscaled = automatic;
+        automaticUnscaled.scale = 1;
+        variants.push_back({ "automatic page layout, not enlarged", automaticUnscaled });
     }
     std::printf("Text recognition quality (share of words found; CPU s for the set):\n");
     for (const Variant& variant : variants) {
@@ -159,8 +173,9 @@ void quality(bool quick)
                                   q.screen.words);
             all.found += f.found;
             all.total += f.total;
-            const std::string part =
-                std::to_string(q.pixelSize) + " px " + (q.dark ? "dark" : "light");
+            const std::string part = std::to_string(q.pixelSize) + " px " +
+                                     (q.dark ? "dark" : "light") +
+                                     (q.sentences ? ", sentences" : "");
             parts[part].found += f.found;
             parts[part].total += f.total;
         }
@@ -171,7 +186,7 @@ void quality(bool quick)
                     all.found,
                     all.total,
                     cpu);
-        if (&variant == &variants.front()) {
+        {
             for (const auto& [part, f] : parts)
                 std::printf("    %-42s  %6.3f\n", part.c_str(), f.share());
         }
@@ -302,7 +317,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    const bool onlyQuality = argc > 1 && std::strcmp(argv[1], "--quality") == 0;
     quality(quick);
+    if (onlyQuality)
+        return 0;
     perPicture();
     std::printf("Replay of generated screens at the default interval:\n");
     const int steps = quick ? 20 : 120;
