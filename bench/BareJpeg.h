@@ -17,6 +17,18 @@
 
 namespace bench {
 
+// Whether a JPEG was encoded in bands: it declares restart intervals (DRI) before its scan.
+inline bool inBands(const std::vector<std::uint8_t>& jpeg)
+{
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDD)
+            return true;
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            return false;
+    }
+    return false;
+}
+
 class BareJpeg
 {
 public:

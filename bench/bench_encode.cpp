@@ -58,18 +58,6 @@ void setThroughput(benchmark::State& state, const Frame& frame)
 
 // The program's encoder as configured; one picture before the clock starts, so the figures are
 // the steady state of a running program (threads started, buffers grown).
-// Whether a JPEG was encoded in bands: it declares restart intervals (DRI) before its scan.
-bool inBands(const std::vector<std::uint8_t>& jpeg)
-{
-    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDD)
-            return true;
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
-            return false;
-    }
-    return false;
-}
-
 // With a schedule, as a scheduled picture is encoded: one thread unless that is too slow.
 void dravinEncoder(benchmark::State& state,
                    Frame& frame,
@@ -81,7 +69,7 @@ void dravinEncoder(benchmark::State& state,
     std::vector<std::uint8_t> out;
     encoder.encodeJpeg(frame.view(), Quality, out);
     encoder.encodeJpeg(frame.view(), Quality, out);
-    state.counters["banded"] = inBands(out) ? 1 : 0;
+    state.counters["banded"] = bench::inBands(out) ? 1 : 0;
     for (auto _ : state) {
         encoder.encodeJpeg(frame.view(), Quality, out);
         benchmark::DoNotOptimize(out.data());

@@ -271,18 +271,6 @@ void BM_StagesInSequence(benchmark::State& state)
 
 // ---- CPU per picture: one thread against bands, and the choice on a schedule ---------------
 
-// Whether a JPEG was encoded in bands: it declares restart intervals (DRI) before its scan.
-bool inBands(const std::vector<std::uint8_t>& jpeg)
-{
-    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDD)
-            return true;
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
-            return false;
-    }
-    return false;
-}
-
 // The program's encoder held to one thread or banded on every core, warmed by one picture.
 void BM_EncodeThreads(benchmark::State& state, unsigned threads)
 {
@@ -294,7 +282,7 @@ void BM_EncodeThreads(benchmark::State& state, unsigned threads)
     for (auto _ : state) {
         encoder.encodeJpeg(frame, Quality, encoded);
     }
-    state.counters["banded"] = inBands(encoded) ? 1 : 0;
+    state.counters["banded"] = bench::inBands(encoded) ? 1 : 0;
 }
 
 // The capture pipeline as the schedule drives it every `interval` seconds (grab, pointer,
@@ -327,7 +315,7 @@ void BM_Scheduled(benchmark::State& state, int interval)
         std::ifstream in(file, std::ios::binary);
         in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<std::size_t>(in.gcount()));
-        banded = inBands(head);
+        banded = bench::inBands(head);
         head.resize(4096);
         std::filesystem::remove(file);
     };
