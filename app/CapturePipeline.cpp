@@ -21,12 +21,14 @@ CapturePipeline::CapturePipeline(platform::ScreenGrabber& grabber,
 {}
 
 std::optional<engine::MarkPoint> CapturePipeline::grabAndDraw(const CaptureRequest& request,
+                                                              std::size_t slot,
                                                               engine::FrameView& frame,
                                                               bool& black)
 {
     m_grabber.select(request.screen);
     const bool pointerEmbedded = m_grabber.embedPointer(request.includeCursor);
-    const platform::GrabbedFrame grabbed = m_grabber.grab();
+    const platform::GrabbedFrame grabbed =
+        m_grabber.keepsFrames() ? m_grabber.grabKept(slot) : m_grabber.grab();
     frame = grabbed.frame;
     // Before the pointer and the watermark, which are never black, are drawn on it.
     black = engine::looksBlack(frame);
@@ -139,7 +141,7 @@ CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request
     bool black = false;
     std::optional<engine::MarkPoint> mark;
     try {
-        mark = grabAndDraw(request, grabbed, black);
+        mark = grabAndDraw(request, slot, grabbed, black);
     } catch (...) {
         release();
         throw;
@@ -149,6 +151,11 @@ CapturePipeline::Prepared CapturePipeline::prepare(const CaptureRequest& request
         Prepared skipped;
         skipped.skipped = true;
         return skipped;
+    }
+    if (m_grabber.keepsFrames()) {
+        // The grabber keeps this slot's frame until the slot is grabbed into again, which
+        // waits for the writer to free it.
+        return { slot, grabbed, *mark, false, black };
     }
     // The grabber's buffer is taken again by the next grab; the writer gets a copy of its own.
     const std::size_t row = static_cast<std::size_t>(grabbed.width) * 4;

@@ -22,9 +22,9 @@ namespace app {
 // are kept from picture to picture.
 //
 // The work splits in two: prepare() grabs and draws on the caller's thread (the screen must be
-// seen at the moment asked) and copies the picture into one of two buffers, or gives up at once
-// when both are still being written; write() encodes and writes it on another thread and frees
-// the buffer.
+// seen at the moment asked) into one of two buffers (the grabber's own when it keeps frames
+// apart, else a copy), or gives up at once when both are still being written; write() encodes and
+// writes it on another thread and frees the buffer.
 class CapturePipeline
 {
 public:
@@ -68,6 +68,7 @@ private:
     // Empty when the screen is unchanged and the request says to skip it. `black` tells
     // whether the grab was black before anything was drawn on it.
     std::optional<engine::MarkPoint> grabAndDraw(const CaptureRequest& request,
+                                                 std::size_t slot,
                                                  engine::FrameView& frame,
                                                  bool& black);
     Result save(const engine::FrameView& frame,

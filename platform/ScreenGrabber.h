@@ -4,6 +4,7 @@
 #include "engine/Error.h"
 #include "engine/Frame.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -82,6 +83,15 @@ public:
     }
     // Throws engine::Error also when the selected monitor is not there.
     virtual GrabbedFrame grab() = 0;
+    // A grabber that can hold frames apart says so: grabKept(k), for k of 0 and 1, then fills
+    // a buffer of its own for k that no other grab touches, so the frame stays valid until the
+    // next grabKept(k) and a caller writing one frame while grabbing the next needs no copy.
+    virtual bool keepsFrames() const { return false; }
+    virtual GrabbedFrame grabKept(std::size_t buffer)
+    {
+        static_cast<void>(buffer);
+        return grab();
+    }
     // The likely reason why a grab came out black (the app words it for the message line).
     virtual BlackFrame blackFrameCause() const { return BlackFrame::LockedOrRefused; }
 };

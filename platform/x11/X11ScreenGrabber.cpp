@@ -95,12 +95,16 @@ X11ScreenGrabber::X11ScreenGrabber(std::shared_ptr<Display> display)
 
 X11ScreenGrabber::~X11ScreenGrabber()
 {
-    dropSegment();
+    for (Buffer& buffer : m_buffers) {
+        dropSegment(buffer);
+    }
 }
 
 void X11ScreenGrabber::disableSharedMemory()
 {
-    dropSegment();
+    for (Buffer& buffer : m_buffers) {
+        dropSegment(buffer);
+    }
     m_shmUsable = false;
 }
 
@@ -166,56 +170,67 @@ ScreenRect X11ScreenGrabber::selectedRect()
 
 GrabbedFrame X11ScreenGrabber::grab()
 {
+    return grabInto(m_buffers[0]);
+}
+
+GrabbedFrame X11ScreenGrabber::grabKept(std::size_t buffer)
+{
+    return grabInto(m_buffers.at(buffer + 1));
+}
+
+GrabbedFrame X11ScreenGrabber::grabInto(Buffer& buffer)
+{
     const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0) {
         throw grabFailure(grabFailed);
     }
-    if (m_shmUsable && grabShared(rect)) {
-        return { bgrxView(*m_shmImage, m_converted), rect };
+    if (m_shmUsable && grabShared(buffer, rect)) {
+        return { bgrxView(*buffer.shmImage, buffer.converted), rect };
     }
-    grabPlain(rect);
-    return { bgrxView(*m_plainImage, m_converted), rect };
+    grabPlain(buffer, rect);
+    return { bgrxView(*buffer.plainImage, buffer.converted), rect };
 }
 
-bool X11ScreenGrabber::grabShared(const ScreenRect& rect)
+bool X11ScreenGrabber::grabShared(Buffer& buffer, const ScreenRect& rect)
 {
-    if (!m_shmImage || m_shmImage->width != rect.width || m_shmImage->height != rect.height) {
-        dropSegment();
-        if (!makeSegment(rect.width, rect.height)) {
+    if (!buffer.shmImage || buffer.shmImage->width != rect.width ||
+        buffer.shmImage->height != rect.height) {
+        dropSegment(buffer);
+        if (!makeSegment(buffer, rect.width, rect.height)) {
             m_shmUsable = false;
             return false;
         }
     }
     XErrorTrap trap(m_display.get());
-    if (XShmGetImage(m_display.get(), m_root, m_shmImage.get(), rect.x, rect.y, AllPlanes) ==
+    if (XShmGetImage(m_display.get(), m_root, buffer.shmImage.get(), rect.x, rect.y, AllPlanes) ==
             False ||
         trap.sync() != Success) {
         // Often a screen that changed size under us: the plain path answers this time, and the
         // next grab makes a segment of the new size.
-        dropSegment();
+        dropSegment(buffer);
         return false;
     }
     return true;
 }
 
-void X11ScreenGrabber::grabPlain(const ScreenRect& rect)
+void X11ScreenGrabber::grabPlain(Buffer& buffer, const ScreenRect& rect)
 {
     XErrorTrap trap(m_display.get());
-    m_plainImage.reset(XGetImage(m_display.get(),
-                                 m_root,
-                                 rect.x,
-                                 rect.y,
-                                 static_cast<unsigned>(rect.width),
-                                 static_cast<unsigned>(rect.height),
-                                 AllPlanes,
-                                 ZPixmap));
-    if (!m_plainImage || trap.sync() != Success) {
-        m_plainImage.reset();
+    buffer.plainImage.reset(XGetImage(m_display.get(),
+                                      m_root,
+                                      rect.x,
+                                      rect.y,
+                                      static_cast<unsigned>(rect.width),
+                                      static_cast<unsigned>(rect.height),
+                                      AllPlanes,
+                                      ZPixmap));
+    if (!buffer.plainImage || trap.sync() != Success) {
+        buffer.plainImage.reset();
         throw grabFailure(grabFailed);
     }
 }
 
-bool X11ScreenGrabber::makeSegment(int width, int height)
+bool X11ScreenGrabber::makeSegment(Buffer& buffer, int width, int height)
 {
     Display* d = m_display.get();
     XImagePtr image(XShmCreateImage(d,
@@ -223,7 +238,7 @@ bool X11ScreenGrabber::makeSegment(int width, int height)
                                     static_cast<unsigned>(m_depth),
                                     ZPixmap,
                                     nullptr,
-                                    &m_segment,
+                                    &buffer.segment,
                                     static_cast<unsigned>(width),
                                     static_cast<unsigned>(height)));
     if (!image) {
@@ -231,46 +246,46 @@ bool X11ScreenGrabber::makeSegment(int width, int height)
     }
     const auto bytes =
         static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
-    m_segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (m_segment.shmid < 0) {
+    buffer.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (buffer.segment.shmid < 0) {
         return false;
     }
-    void* address = shmat(m_segment.shmid, nullptr, 0);
+    void* address = shmat(buffer.segment.shmid, nullptr, 0);
     if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        shmctl(buffer.segment.shmid, IPC_RMID, nullptr);
         return false;
     }
-    m_segment.shmaddr = static_cast<char*>(address);
-    m_segment.readOnly = False;
-    image->data = m_segment.shmaddr;
+    buffer.segment.shmaddr = static_cast<char*>(address);
+    buffer.segment.readOnly = False;
+    image->data = buffer.segment.shmaddr;
 
     XErrorTrap trap(d);
-    const bool attached = XShmAttach(d, &m_segment) != False && trap.sync() == Success;
+    const bool attached = XShmAttach(d, &buffer.segment) != False && trap.sync() == Success;
     // Marked for removal as soon as both sides hold it, so the segment goes away with the
     // process whatever way it ends.
-    shmctl(m_segment.shmid, IPC_RMID, nullptr);
+    shmctl(buffer.segment.shmid, IPC_RMID, nullptr);
     if (!attached) {
-        shmdt(m_segment.shmaddr);
-        m_segment = {};
+        shmdt(buffer.segment.shmaddr);
+        buffer.segment = {};
         return false;
     }
-    m_shmImage = std::move(image);
+    buffer.shmImage = std::move(image);
     return true;
 }
 
-void X11ScreenGrabber::dropSegment()
+void X11ScreenGrabber::dropSegment(Buffer& buffer)
 {
-    if (!m_shmImage) {
+    if (!buffer.shmImage) {
         return;
     }
     {
         XErrorTrap trap(m_display.get());
-        XShmDetach(m_display.get(), &m_segment);
+        XShmDetach(m_display.get(), &buffer.segment);
     }
     // The shared image's destroy routine frees only the structure, never the segment.
-    m_shmImage.reset();
-    shmdt(m_segment.shmaddr);
-    m_segment = {};
+    buffer.shmImage.reset();
+    shmdt(buffer.segment.shmaddr);
+    buffer.segment = {};
 }
 
 } // namespace platform

@@ -5,6 +5,8 @@
 
 #include <X11/extensions/XShm.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,7 +20,8 @@ engine::FrameView bgrxView(const XImage& image, std::vector<std::uint8_t>& scrat
 
 // Grabs the primary monitor from the root window. Uses a shared-memory image that is kept from
 // grab to grab and re-made only when the size changes; falls back to a plain XGetImage when the
-// server cannot share memory with us (extension missing, remote display).
+// server cannot share memory with us (extension missing, remote display). Kept frames each have
+// an image of their own, so a picture being written is never grabbed over.
 class X11ScreenGrabber : public ScreenGrabber
 {
 public:
@@ -30,18 +33,31 @@ public:
     ScreenRect primaryRect() override;
     void select(const ScreenSelection& selection) override { m_selection = selection; }
     GrabbedFrame grab() override;
+    bool keepsFrames() const override { return true; }
+    GrabbedFrame grabKept(std::size_t buffer) override;
 
     // Turns shared memory off, e.g. to compare both paths.
     void disableSharedMemory();
     bool usesSharedMemory() const { return m_shmUsable; }
 
 private:
+    // Where one frame is grabbed to.
+    struct Buffer
+    {
+        XShmSegmentInfo segment{};
+        XImagePtr shmImage;
+        XImagePtr plainImage;
+        // Only used when the server's pixel layout is not already B, G, R, X in memory.
+        std::vector<std::uint8_t> converted;
+    };
+
     ScreenRect rootRect();
     ScreenRect selectedRect();
-    bool grabShared(const ScreenRect& rect);
-    void grabPlain(const ScreenRect& rect);
-    bool makeSegment(int width, int height);
-    void dropSegment();
+    GrabbedFrame grabInto(Buffer& buffer);
+    bool grabShared(Buffer& buffer, const ScreenRect& rect);
+    void grabPlain(Buffer& buffer, const ScreenRect& rect);
+    bool makeSegment(Buffer& buffer, int width, int height);
+    void dropSegment(Buffer& buffer);
 
     std::shared_ptr<Display> m_display;
     Window m_root;
@@ -50,11 +66,8 @@ private:
     bool m_randr = false;
     bool m_shmUsable = false;
     ScreenSelection m_selection;
-    XShmSegmentInfo m_segment{};
-    XImagePtr m_shmImage;
-    XImagePtr m_plainImage;
-    // Only used when the server's pixel layout is not already B, G, R, X in memory.
-    std::vector<std::uint8_t> m_converted;
+    // The first for grab(), then one per kept frame.
+    std::array<Buffer, 3> m_buffers;
 };
 
 } // namespace platform

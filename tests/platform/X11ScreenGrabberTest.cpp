@@ -180,6 +180,30 @@ TEST_F(X11ScreenGrabberTest, ReusesTheSharedBufferAndShowsEachNewScreen)
     expectPixel(second, 0, 0, 0, 0xff, 0);
 }
 
+TEST_F(X11ScreenGrabberTest, AKeptFrameOutlivesEveryOtherGrab)
+{
+    for (const bool shared : { true, false }) {
+        SCOPED_TRACE(shared ? "shared memory" : "plain XGetImage");
+        X11ScreenGrabber grabber(m_display);
+        if (!shared) {
+            grabber.disableSharedMemory();
+        }
+        ASSERT_TRUE(grabber.keepsFrames());
+        fillRoot(0, 0, 8, 8, 0xff, 0, 0);
+        const engine::FrameView kept = grabber.grabKept(0).frame;
+        // The other kept frame and a plain grab, of a screen changed since.
+        fillRoot(0, 0, 8, 8, 0, 0xff, 0);
+        const engine::FrameView other = grabber.grabKept(1).frame;
+        fillRoot(0, 0, 8, 8, 0, 0, 0xff);
+        const engine::FrameView plain = grabber.grab().frame;
+        expectPixel(kept, 0, 0, 0xff, 0, 0);
+        expectPixel(other, 0, 0, 0, 0xff, 0);
+        expectPixel(plain, 0, 0, 0, 0, 0xff);
+        // Grabbing into the same buffer again shows the new screen.
+        expectPixel(grabber.grabKept(0).frame, 0, 0, 0, 0, 0xff);
+    }
+}
+
 TEST_F(X11ScreenGrabberTest, ReadsThePointerPictureAndPosition)
 {
     Display* d = m_other.get();
