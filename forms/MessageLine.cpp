@@ -16,6 +16,9 @@ MessageLine::MessageLine(QWidget* parent)
 
 void MessageLine::setMessage(const QString& text)
 {
+    if (text == m_message) {
+        return;
+    }
     m_message = text;
     setToolTip(text);
     fit();

@@ -566,7 +566,12 @@ void TfrmMain::setHint(ControlId id, const std::string& hint)
 
 void TfrmMain::setCountdown(const std::string& value)
 {
-    m_countdown->setText(QString::fromStdString(value));
+    // Asked every second; at short intervals the number rarely changes.
+    const QString text = QString::fromStdString(value);
+    if (text == m_countdown->text()) {
+        return;
+    }
+    m_countdown->setText(text);
     centerCountdown();
 }
 

@@ -37,8 +37,14 @@ engine::MarkFont fromQFont(const QFont& font, engine::Color color)
 
 platform::TextExtent QtTextPainter::measure(const std::string& text, const engine::MarkFont& font)
 {
+    const std::lock_guard lock(m_lastMutex);
+    if (m_lastAsked && m_lastAsked->first == text && m_lastAsked->second == font) {
+        return m_lastExtent;
+    }
     const QFontMetrics metrics(toQFont(font));
-    return { metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height() };
+    m_lastExtent = { metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height() };
+    m_lastAsked.emplace(text, font);
+    return m_lastExtent;
 }
 
 void QtTextPainter::draw(const engine::FrameView& frame,

@@ -4,6 +4,11 @@
 
 #include <QFont>
 
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace platform {
 
 // The watermark font as Qt uses it: the point size turned into pixels at 96 dpi, so the
@@ -11,7 +16,9 @@ namespace platform {
 QFont toQFont(const engine::MarkFont& font);
 engine::MarkFont fromQFont(const QFont& font, engine::Color color);
 
-// Draws on the frame's own memory through a QImage that wraps it (no copy).
+// Draws on the frame's own memory through a QImage that wraps it (no copy). The last
+// measurement is kept: a picture's watermark is measured once for its text and again to place
+// it, with the same text and font.
 class QtTextPainter final : public platform::TextPainter
 {
 public:
@@ -21,6 +28,11 @@ public:
               const engine::MarkFont& font,
               int left,
               int top) override;
+
+private:
+    std::mutex m_lastMutex;
+    std::optional<std::pair<std::string, engine::MarkFont>> m_lastAsked;
+    platform::TextExtent m_lastExtent;
 };
 
 } // namespace platform
