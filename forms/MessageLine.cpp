@@ -21,7 +21,20 @@ void MessageLine::setMessage(const QString& text)
     }
     m_message = text;
     setToolTip(text);
-    fit();
+    // Fitting lays the text out; a hidden window fits it when it is shown again.
+    if (isVisible()) {
+        fit();
+    } else {
+        m_unfitted = true;
+    }
+}
+
+void MessageLine::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    if (m_unfitted) {
+        fit();
+    }
 }
 
 QSize MessageLine::sizeHint() const
@@ -49,6 +62,7 @@ void MessageLine::changeEvent(QEvent* event)
 
 void MessageLine::fit()
 {
+    m_unfitted = false;
     const int room = contentsRect().width() - 2 * margin();
     setText(fontMetrics().elidedText(m_message, Qt::ElideRight, std::max(room, 0)));
 }

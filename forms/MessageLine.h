@@ -24,11 +24,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fit();
 
     QString m_message;
+    bool m_unfitted = false;
 };
 
 } // namespace forms

@@ -228,9 +228,18 @@ void TfrmMain::FormClose()
     }
 }
 
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_clockPanel->setText(m_clock);
+}
+
 void TfrmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        m_clockPanel->setText(m_clock);
+    }
     // The window takes no input while one of its boxes is open. A compositor that keeps a
     // child above its parent never lets the window come forward; one that does not (sway 1.7
     // raises whatever is clicked) would hide the box behind a window that seems frozen, so
@@ -597,7 +606,11 @@ void TfrmMain::setMessage(const std::string& value)
 
 void TfrmMain::setClock(const std::string& value)
 {
-    m_clockPanel->setText(QString::fromStdString(value));
+    // Told every second: a window nobody sees shows it when it comes back.
+    m_clock = QString::fromStdString(value);
+    if (isVisible() && !isMinimized()) {
+        m_clockPanel->setText(m_clock);
+    }
 }
 
 QString TfrmMain::messageText() const
@@ -607,7 +620,7 @@ QString TfrmMain::messageText() const
 
 QString TfrmMain::clockText() const
 {
-    return m_clockPanel->text();
+    return m_clock;
 }
 
 void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& font)

@@ -89,6 +89,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -126,6 +127,8 @@ private:
     QLabel* m_countdown = nullptr;
     QPushButton* m_control = nullptr;
     QLabel* m_clockPanel = nullptr;
+    // The clock as last told, shown while the window can be seen.
+    QString m_clock;
     MessageLine* m_messagePanel = nullptr;
     QSocketNotifier* m_hotkeyNotifier = nullptr;
     bool m_closed = false;
