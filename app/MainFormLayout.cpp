@@ -100,7 +100,7 @@ constexpr std::array Controls{
     ControlDef{ udHotKeyCapture,    "udHotKeyCapture",    K::UpDown,         sTabSheet4, "",                                                      375, 145, 16,              24,               "4", 3, 12, {}, {}, edtHotKeyCapture },
     ControlDef{ sLabel11Key,        "sLabel11Key",        K::Label,          sTabSheet4, "键",                                                    396, 149, 20,              16 },
 
-    ControlDef{ sLabel18,           "sLabel18",           K::Label,          sTabSheet6, HelpText,                                                8,   8,   405,             80 },
+    ControlDef{ sLabel18,           "sLabel18",           K::Label,          sTabSheet6, HelpText,                                                8,   8,   405,             90 },
     ControlDef{ img1,               "img1",               K::Image,          sTabSheet6, "",                                                      8,   99,  243,             157,              {}, 0, 0, {}, "点击看大图" },
     ControlDef{ gb2,                "gb2",                K::GroupBox,       sTabSheet6, "其他选项",                                              264, 92,  197,             164 },
     ControlDef{ chkIncludeCur,      "chkIncludeCur",      K::CheckBox,       gb2,        "抓取屏幕包含鼠标指针",                                  14,  51,  177,             22,               "0" },
