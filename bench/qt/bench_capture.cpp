@@ -8,7 +8,8 @@
 // its input; and the deletion of a full day folder against "rm -rf" on the same folder
 // (DRAVIN_BENCH_DELETE_FILES files of 4 KiB, 86,400 unless set; 0 leaves it out). Needs a display
 // (an Xvfb of any size, e.g. -screen 0 7680x4320x24); a detailed picture (text, gradients, noise)
-// covers the screen (`bench_capture --cover-only` only puts it up and keeps it there).
+// covers the screen (`bench_capture --cover-only` only puts it up and keeps it there;
+// `bench_capture --paced-floor SECONDS` takes the bare floor once a second instead).
 // CPU per picture (the whole process's CPU time, every thread) is measured for the encode on
 // one thread and in bands, and for the capture as the schedule runs it at intervals of 1, 15
 // and 60 s, with the encoder's choice between the two.
@@ -162,14 +163,27 @@ void BM_BareWrite(benchmark::State& state)
 
 // The three bare stages back to back: the grab leaves the frame cold in the cache for the
 // encoder, as in a real capture.
+// Each picture goes to a file of its own, as the program's do: rewriting one file would reuse
+// the page cache's warm pages, which a new picture never finds. Files older than the last 64
+// are deleted, untimed, so a long run does not fill the disk; their pages are long cold by then.
 void BM_BareInSequence(benchmark::State& state)
 {
     Pipeline& p = *g_pipeline;
-    const auto path = g_dir->path() / "bare-sequence.jpg";
+    static std::uint64_t written = 0;
+    constexpr std::uint64_t Kept = 64;
+    const auto name = [](std::uint64_t n) {
+        return g_dir->path() / ("bare-" + std::to_string(n) + ".jpg");
+    };
     for (auto _ : state) {
         const engine::FrameView frame = p.grabber.grab().frame;
         p.bare.encode(frame, Quality);
-        bareWrite(path, p.bare.data(), p.bare.size());
+        bareWrite(name(written), p.bare.data(), p.bare.size());
+        if (written >= Kept) {
+            state.PauseTiming();
+            std::filesystem::remove(name(written - Kept));
+            state.ResumeTiming();
+        }
+        ++written;
     }
 }
 
@@ -754,6 +768,34 @@ private:
 
 } // namespace
 
+// The floor at the program's own pace: a bare grab, one-thread encode and write with fsync once a
+// second, each into a new file, for `seconds`; the process CPU per picture. Between pictures
+// the caches go cold and nothing runs, as in the program, which a back-to-back loop hides.
+int pacedFloor(int seconds)
+{
+    platform::X11ScreenGrabber grabber(g_display);
+    bench::BareJpeg bare;
+    const auto cpuNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    const double cpuStart = cpuNow();
+    auto due = std::chrono::steady_clock::now();
+    for (int n = 0; n < seconds; ++n) {
+        std::this_thread::sleep_until(due);
+        due += std::chrono::seconds(1);
+        const engine::FrameView frame = grabber.grab().frame;
+        bare.encode(frame, Quality);
+        bareWrite(
+            g_dir->path() / ("paced-" + std::to_string(n) + ".jpg"), bare.data(), bare.size());
+    }
+    std::printf("paced floor: %.2f ms CPU per picture over %d pictures\n",
+                (cpuNow() - cpuStart) / seconds,
+                seconds);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     TimedApplication application(argc, argv);
@@ -780,6 +822,12 @@ int main(int argc, char** argv)
         return QApplication::exec();
     }
     std::printf("screen %dx%d\n", screen.width(), screen.height());
+    if (argc > 2 && std::strcmp(argv[1], "--paced-floor") == 0) {
+        const int seconds = std::max(std::atoi(argv[2]), 1);
+        const int result = pacedFloor(seconds);
+        g_dir.reset();
+        return result;
+    }
 
     g_pipeline = std::make_unique<Pipeline>();
     registerAll();
