@@ -15,18 +15,19 @@ if [ "${1:-}" = --inside ]; then
     # Inside run-session.sh, as the session's user.
     build=$2 seconds=$3 scene=$4
     tick=$(getconf CLK_TCK)
-    # The processes of this session (the same user may run other sessions beside it).
-    of_session() {
-        local name=$1 p
-        for p in $(pgrep -u "$(id -u)" -x "$name"); do
-            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
-                echo "$p"
-        done
-        return 0
-    }
-    mutter=$(of_session mutter)
-    pipewire="$(of_session pipewire) $(of_session wireplumber)"
+    # The processes of this session (the same user may run other sessions beside it): mutter
+    # by its runtime folder, PipeWire and WirePlumber by mutter's session id (their environment
+    # cannot be read).
+    mutter=""
+    for p in $(pgrep -u "$(id -u)" -x mutter); do
+        if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+            mutter=$p
+        fi
+    done
     [ -n "$mutter" ] || { echo "no mutter in this session" >&2; exit 1; }
+    sid=$(ps -o sid= -p "$mutter" | tr -d ' ')
+    pipewire=$(ps -eo pid=,sid=,comm= | awk -v s="$sid" '$2 == s && ($3 == "pipewire" || $3 == "wireplumber") { print $1 }' | tr '\n' ' ')
+    [ -n "$pipewire" ] || { echo "no PipeWire in this session" >&2; exit 1; }
     # user + system CPU of the processes so far, in clock ticks
     cpu_ticks() {
         local sum=0 p
@@ -65,6 +66,7 @@ if [ "${1:-}" = --inside ]; then
             "$(percent $((m1 - m0 + p1 - p0 + d1 - d0)))"
     }
 
+    mkdir -p "$HOME/Pictures"
     printf '%-10s %-20s %8s %8s %8s %8s   (%% of a core)\n' screen run mutter pw+wp program total
     measure "without the program"
     for run in rests:shown rests:hidden awake:shown awake:hidden; do

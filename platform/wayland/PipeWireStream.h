@@ -16,6 +16,8 @@ namespace platform {
 // run by PipeWire's own thread, which sleeps in poll() between frames. The stream stays open;
 // the newest complete frame is held back from the producer until a newer one arrives, so a
 // capture is one copy of it. Pointer metadata, when the producer sends it, is kept alongside.
+// Between timed pictures the stream can be paused, so that the producer records nothing; a
+// timer on PipeWire's thread resumes it ahead of the next picture (see StreamSleep.h).
 class PipeWireStream
 {
 public:
