@@ -112,7 +112,7 @@ struct PipeWireStream::State
     void reconsider();
     void activate(bool active);
     std::chrono::steady_clock::duration slowestWake() const;
-    std::chrono::steady_clock::duration stallAfter() const;
+    std::chrono::steady_clock::time_point stallCheck() const;
     void readCursor(const spa_buffer* buffer);
     static bool hasFrame(const spa_buffer* buffer);
 };
@@ -417,14 +417,18 @@ std::chrono::steady_clock::duration PipeWireStream::State::slowestWake() const
 {
     const std::size_t n = std::min(wakeCount, wakes.size());
     return n ? *std::max_element(wakes.begin(), wakes.begin() + static_cast<std::ptrdiff_t>(n))
-             : std::chrono::steady_clock::duration{};
+             : streamsleep::AssumedWake;
 }
 
-// How long a wake may go without a frame before it is tried again, and then given up.
-std::chrono::steady_clock::duration PipeWireStream::State::stallAfter() const
+// When a wake still without a frame is tried again, and then given up. On a changing screen
+// mutter's first answer can take the better part of a second, and comes sooner to a second
+// wake: the retry comes early, the giving up late.
+std::chrono::steady_clock::time_point PipeWireStream::State::stallCheck() const
 {
     using namespace std::chrono_literals;
-    return std::min<std::chrono::steady_clock::duration>(300ms + 2 * slowestWake(), 1s);
+    const auto retry = std::min<std::chrono::steady_clock::duration>(
+        300ms + (wakeCount ? slowestWake() : 0ms), 1s);
+    return wokeAt + retry + (wakeRetries ? 1s : 0s);
 }
 
 void PipeWireStream::State::activate(bool active)
@@ -461,7 +465,7 @@ void PipeWireStream::State::reconsider()
         if (ended)
             return;
         active = wantActive;
-        if (wantActive && awaitingWake && now - wokeAt >= stallAfter() * (wakeRetries + 1)) {
+        if (wantActive && awaitingWake && now >= stallCheck()) {
             // mutter sometimes answers a wake with no frame at all; a second wake may get one,
             // else the stream stays running and says so, and its owner opens a new cast.
             if (wakeRetries == 0) {
@@ -498,7 +502,7 @@ void PipeWireStream::State::reconsider()
     {
         const std::lock_guard lock(mutex);
         if (wantActive && awaitingWake && !wakeStalled) {
-            const Clock::time_point check = wokeAt + stallAfter() * (wakeRetries + 1);
+            const Clock::time_point check = stallCheck();
             if (!next || check < *next)
                 next = check;
         }

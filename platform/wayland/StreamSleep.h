@@ -18,6 +18,9 @@ constexpr Clock::duration MinSleep = 2s;
 constexpr Clock::duration BaseLead = 500ms;
 // ...but never more than this.
 constexpr Clock::duration MaxLead = 3s;
+// The slowest wake taken for granted before one was measured: the first wake of a stream is
+// often its slowest.
+constexpr Clock::duration AssumedWake = 500ms;
 // A pause waits this long after the last frame, so that a frame on its way is not cut off...
 constexpr Clock::duration Quiet = 100ms;
 // ...but a screen that changes all the time never goes quiet: then it pauses after this.

@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -332,7 +334,7 @@ TEST_F(PortalGnome, TimedPictureFindsTheStreamAwakeWithAFreshFrame)
         ASSERT_TRUE(pointer.moveTo(x, 400));
         pumpUntil([&] { return std::chrono::steady_clock::now() >= due; }, 5s);
 
-        platform::PipeWireStream& stream = *cast.get()->stream();
+        platform::PipeWireStream& stream = *cast->stream();
         EXPECT_TRUE(stream.active());
         EXPECT_FALSE(stream.awaitingWake()) << "no frame since the wake at the time due";
         engine::FrameView frame;
@@ -348,6 +350,55 @@ TEST_F(PortalGnome, TimedPictureFindsTheStreamAwakeWithAFreshFrame)
     for (const auto wake : wakes)
         std::fprintf(stderr,
                      "wake to first frame: %lld ms\n",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+}
+
+// The same on a screen that changes all the time (the pointer, drawn into the frames, moves
+// every 10 ms), where mutter answers wakes slowly (the first one up to a second or more) and
+// has been seen to leave one unanswered: every picture still gets a frame from after its wake
+// within the wait a grab allows, and the stream rests between.
+TEST_F(PortalGnome, TimedPicturesOnAChangingScreenGetAFreshFrame)
+{
+    platform::PortalOptions options;
+    options.pointerAsMetadata = false;
+    auto cast = startCast(options);
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    ASSERT_TRUE(grabber->embedPointer(true));
+    std::string error;
+    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+
+    std::atomic<bool> stop{ false };
+    std::thread mover([&stop] {
+        VirtualPointer pointer;
+        pointer.moveTo(300, 300);
+        for (int i = 0; !stop; ++i) {
+            pointer.moveBy(i % 200 < 100 ? 3.0 : -3.0, 0.0);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    // Far enough apart for a rest between: its wakes are slower, and so start earlier.
+    int onTime = 0;
+    for (int picture = 0; picture < 4; ++picture) {
+        SCOPED_TRACE(picture);
+        const auto due = std::chrono::steady_clock::now() + 4s;
+        grabber->nextPictureDue(due);
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= due; }, 5s);
+        platform::PipeWireStream& stream = *cast->stream();
+        onTime += stream.awaitingWake() ? 0 : 1;
+        engine::FrameView frame;
+        std::vector<std::uint8_t> pixels;
+        EXPECT_EQ(stream.copyNewest(pixels, frame, cast->firstFrameWait()),
+                  platform::PipeWireStream::Copy::Copied);
+        EXPECT_FALSE(stream.wakeStalled());
+    }
+    stop = true;
+    mover.join();
+    EXPECT_EQ(cast->stream()->recentWakes().size(), 4u) << "the stream did not rest between";
+    std::fprintf(stderr, "changing screen: %d of 4 wakes answered by the time due\n", onTime);
+    for (const auto wake : cast->stream()->recentWakes())
+        std::fprintf(stderr,
+                     "changing screen, wake to first frame: %lld ms\n",
                      static_cast<long long>(
                          std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
 }

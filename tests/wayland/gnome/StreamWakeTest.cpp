@@ -295,7 +295,12 @@ TEST(StreamWake, AFrameFromBeforeTheWakeIsNeverTaken)
         } else {
             EXPECT_EQ(copied, platform::PipeWireStream::Copy::NoFrameYet)
                 << "the frame from before the wake was taken";
+            // Given up a second after the second try.
+            for (int i = 0; i < 100 && !stream.wakeStalled(); ++i)
+                std::this_thread::sleep_for(20ms);
             EXPECT_TRUE(stream.wakeStalled());
+            EXPECT_EQ(stream.copyNewest(pixels, frame, 0ms),
+                      platform::PipeWireStream::Copy::NoFrameYet);
         }
         EXPECT_GE(producer.resumes(), 1) << "the producer never saw the pause and the wake";
     }
