@@ -10,21 +10,22 @@ namespace platform::streamsleep {
 // for as long as it runs, so between timed pictures it is paused, and woken early enough
 // before the next one that a frame recorded after the wake is there when the picture is due.
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 // A picture due sooner than this keeps the stream running: a pause and a wake cost more.
-constexpr Clock::duration MinSleep = 2s;
+constexpr Clock::duration MinSleep = seconds(2);
 // The wake comes this much before the picture, plus twice the slowest recent wake...
-constexpr Clock::duration BaseLead = 500ms;
+constexpr Clock::duration BaseLead = milliseconds(500);
 // ...but never more than this.
-constexpr Clock::duration MaxLead = 3s;
+constexpr Clock::duration MaxLead = seconds(3);
 // The slowest wake taken for granted before one was measured: the first wake of a stream is
 // often its slowest.
-constexpr Clock::duration AssumedWake = 500ms;
+constexpr Clock::duration AssumedWake = milliseconds(500);
 // A pause waits this long after the last frame, so that a frame on its way is not cut off...
-constexpr Clock::duration Quiet = 100ms;
+constexpr Clock::duration Quiet = milliseconds(100);
 // ...but a screen that changes all the time never goes quiet: then it pauses after this.
-constexpr Clock::duration MaxPutOff = 500ms;
+constexpr Clock::duration MaxPutOff = milliseconds(500);
 
 inline Clock::duration wakeLead(Clock::duration slowestRecentWake)
 {
