@@ -3,6 +3,8 @@
 #include "MainFormLayout.h"
 #include "Texts.h"
 
+#include "engine/TextValues.h"
+
 #include <utility>
 
 namespace app {
@@ -39,6 +41,7 @@ ScheduleDriver::ScheduleDriver(MainView& view,
 
 void ScheduleDriver::tick(const std::function<void()>& capture)
 {
+    m_lastTick = std::chrono::steady_clock::now();
     const CountdownSync sync(*this);
     m_schedule.tick(m_services.clock.now(),
                     m_view.text(ControlId::edtInterval),
@@ -62,6 +65,7 @@ void ScheduleDriver::toggle()
     } else {
         m_schedule.start(interval);
         m_view.setControlImage(1);
+        m_lastTick = std::chrono::steady_clock::now();
         showCountdown();
         m_services.intervalTimer.start(1000);
         m_settings.store(SettingKind::Running, boolText(true));
@@ -74,6 +78,7 @@ void ScheduleDriver::setRunning(bool running)
     const std::string interval = m_view.text(ControlId::edtInterval);
     if (running) {
         m_schedule.start(interval);
+        m_lastTick = std::chrono::steady_clock::now();
         m_services.intervalTimer.start(1000);
     } else {
         m_schedule.stop(interval);
@@ -102,9 +107,21 @@ std::string ScheduleDriver::shownCountdown() const
     return paused ? std::string(OutsideHoursCountdown) : m_schedule.countdownText();
 }
 
+std::optional<std::chrono::steady_clock::time_point> ScheduleDriver::nextPictureDue() const
+{
+    if (!m_schedule.running() || (m_outsideHours && m_outsideHours()))
+        return std::nullopt;
+    const std::optional<int> count = engine::tryStrToInt(m_schedule.countdownText());
+    if (!count || *count < 1)
+        return std::nullopt;
+    return m_lastTick + std::chrono::seconds(*count);
+}
+
 void ScheduleDriver::showCountdown()
 {
     m_view.setCountdown(shownCountdown());
+    // The grabber may rest its source until shortly before then.
+    m_services.grabber.nextPictureDue(nextPictureDue());
 }
 
 } // namespace app

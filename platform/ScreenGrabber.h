@@ -4,7 +4,9 @@
 #include "engine/Error.h"
 #include "engine/Frame.h"
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -91,6 +93,14 @@ public:
     {
         static_cast<void>(buffer);
         return grab();
+    }
+    // When the next timed picture is due; none while none is scheduled (stopped, outside the
+    // working hours). Told on every change of the schedule and every second while it runs, on
+    // the thread that grabs. A back end whose source costs while it runs may rest it between
+    // pictures; a grab at any time still takes the screen as it is then.
+    virtual void nextPictureDue(std::optional<std::chrono::steady_clock::time_point> due)
+    {
+        static_cast<void>(due);
     }
     // The likely reason why a grab came out black (the app words it for the message line).
     virtual BlackFrame blackFrameCause() const { return BlackFrame::LockedOrRefused; }

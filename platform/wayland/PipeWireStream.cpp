@@ -1,6 +1,7 @@
 #include "PipeWireStream.h"
 
 #include "PipeWireFormats.h"
+#include "StreamSleep.h"
 #include "engine/Error.h"
 #include "platform/ScreenGrabber.h"
 
@@ -9,6 +10,8 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -46,8 +49,12 @@ struct PipeWireStream::State
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     pw_stream* stream = nullptr;
+    pw_registry* registry = nullptr;
+    spa_source* timer = nullptr;
+    std::uint32_t node = 0;
     spa_hook coreListener{};
     spa_hook streamListener{};
+    spa_hook registryListener{};
 
     // Everything below is shared between PipeWire's thread and the caller's.
     mutable std::mutex mutex;
@@ -62,6 +69,23 @@ struct PipeWireStream::State
     std::string endReason;
     // Set on PipeWire's thread only.
     bool streamed = false;
+
+    // The sleep between pictures; changed with PipeWire's loop locked, read under `mutex`.
+    bool wantActive = true;
+    // A pause of ours is under way: the stream's PAUSED is not the producer's end.
+    bool pauseExpected = false;
+    std::optional<std::chrono::steady_clock::time_point> due;
+    bool sleepPlanned = false;
+    bool sleepWanted = false;
+    std::chrono::steady_clock::time_point sleepWantedSince;
+    // The last wake, and whether its first frame is still to come; frames from before it are
+    // not taken.
+    std::chrono::steady_clock::time_point wokeAt;
+    bool awaitingWake = false;
+    int wakeRetries = 0;
+    bool wakeStalled = false;
+    std::array<std::chrono::steady_clock::duration, 8> wakes{};
+    std::size_t wakeCount = 0;
 
     bool cursorVisible = false;
     engine::CursorImage cursor;
@@ -83,6 +107,12 @@ struct PipeWireStream::State
 
     void onParamChanged(std::uint32_t id, const spa_pod* param);
     void onProcess();
+    // With PipeWire's loop locked: runs or pauses the stream as the plan says and sets the
+    // timer for the next look.
+    void reconsider();
+    void activate(bool active);
+    std::chrono::steady_clock::duration slowestWake() const;
+    std::chrono::steady_clock::time_point stallCheck() const;
     void readCursor(const spa_buffer* buffer);
     static bool hasFrame(const spa_buffer* buffer);
 };
@@ -103,15 +133,19 @@ void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, cons
 {
     static_cast<void>(old);
     auto* s = static_cast<PipeWireStream::State*>(data);
-    if (state == PW_STREAM_STATE_ERROR)
+    if (state == PW_STREAM_STATE_ERROR) {
         s->end(std::string("PipeWire: ") + (error ? error : "stream error"));
-    else if (state == PW_STREAM_STATE_UNCONNECTED)
+    } else if (state == PW_STREAM_STATE_UNCONNECTED) {
         s->end("PipeWire: stream closed");
-    else if (state == PW_STREAM_STATE_STREAMING)
+    } else if (state == PW_STREAM_STATE_STREAMING) {
         s->streamed = true;
-    else if (s->streamed)
+        s->pauseExpected = false;
+    } else if (state == PW_STREAM_STATE_PAUSED && (s->pauseExpected || !s->wantActive)) {
+        // Paused by us between pictures.
+    } else if (s->streamed) {
         // A screen cast does not pause by itself: its node went away (the cast was stopped).
         s->end("PipeWire: the screen cast stopped");
+    }
 }
 
 void onParamChanged(void* data, std::uint32_t id, const spa_pod* param)
@@ -130,6 +164,28 @@ void onRemoveBuffer(void* data, pw_buffer* buffer)
     const std::lock_guard lock(s->mutex);
     if (s->newest == buffer)
         s->newest = nullptr;
+}
+
+void onGlobalRemove(void* data, std::uint32_t id)
+{
+    // A paused stream hears nothing from its producer: the node leaving says the cast ended.
+    auto* s = static_cast<PipeWireStream::State*>(data);
+    if (id == s->node)
+        s->end("PipeWire: the screen cast stopped");
+}
+
+void onTimer(void* data, std::uint64_t expirations)
+{
+    static_cast<void>(expirations);
+    static_cast<PipeWireStream::State*>(data)->reconsider();
+}
+
+pw_registry_events makeRegistryEvents()
+{
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global_remove = onGlobalRemove;
+    return events;
 }
 
 pw_core_events makeCoreEvents()
@@ -153,6 +209,7 @@ pw_stream_events makeStreamEvents()
 
 const pw_core_events coreEvents = makeCoreEvents();
 const pw_stream_events streamEvents = makeStreamEvents();
+const pw_registry_events registryEvents = makeRegistryEvents();
 
 // What we take: packed 32-bit RGB in any order, any size, at the producer's rate.
 const spa_pod* buildFormat(spa_pod_builder& b)
@@ -344,10 +401,125 @@ void PipeWireStream::State::onProcess()
         previous = newest;
         newest = latest;
         newestTime = std::chrono::steady_clock::now();
+        if (awaitingWake) {
+            // A late answer is an answer: the wake did not stall after all.
+            awaitingWake = false;
+            wakeStalled = false;
+            wakes[wakeCount++ % wakes.size()] = newestTime - wokeAt;
+        }
     }
     if (previous)
         pw_stream_queue_buffer(stream, previous);
     frameArrived.notify_all();
+}
+
+std::chrono::steady_clock::duration PipeWireStream::State::slowestWake() const
+{
+    const std::size_t n = std::min(wakeCount, wakes.size());
+    return n ? *std::max_element(wakes.begin(), wakes.begin() + static_cast<std::ptrdiff_t>(n))
+             : streamsleep::AssumedWake;
+}
+
+// When a wake still without a frame is tried again, and then given up. On a changing screen
+// mutter's first answer can take the better part of a second, and comes sooner to a second
+// wake: the retry comes early, the giving up late.
+std::chrono::steady_clock::time_point PipeWireStream::State::stallCheck() const
+{
+    using namespace std::chrono_literals;
+    const auto retry = std::min<std::chrono::steady_clock::duration>(
+        300ms + (wakeCount ? slowestWake() : 0ms), 1s);
+    return wokeAt + retry + (wakeRetries ? 1s : 0s);
+}
+
+void PipeWireStream::State::activate(bool active)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (wantActive == active)
+            return;
+        wantActive = active;
+        sleepWanted = false;
+        if (!active)
+            pauseExpected = true;
+        if (active) {
+            wokeAt = std::chrono::steady_clock::now();
+            awaitingWake = true;
+            wakeRetries = 0;
+        }
+    }
+    pw_stream_set_active(stream, active);
+}
+
+void PipeWireStream::State::reconsider()
+{
+    using Clock = std::chrono::steady_clock;
+    if (!stream || !timer)
+        return;
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> next;
+    bool retry = false;
+    bool active = true;
+    std::optional<streamsleep::Situation> situation;
+    {
+        const std::lock_guard lock(mutex);
+        if (ended)
+            return;
+        active = wantActive;
+        if (wantActive && awaitingWake && now >= stallCheck()) {
+            // mutter sometimes answers a wake with no frame at all; a second wake may get one,
+            // else the stream stays running and says so, and its owner opens a new cast.
+            if (wakeRetries == 0) {
+                wakeRetries = 1;
+                retry = true;
+            } else {
+                wakeStalled = true;
+            }
+        }
+        // Neither a wake not answered yet nor a stream before its first frame (still being
+        // set up) is paused.
+        if (sleepPlanned && !(wantActive && awaitingWake) && !wakeStalled &&
+            newestTime != Clock::time_point{}) {
+            situation = streamsleep::Situation{
+                now, due, slowestWake(), newestTime, sleepWanted ? sleepWantedSince : now
+            };
+        }
+    }
+    if (retry) {
+        pauseExpected = true;
+        pw_stream_set_active(stream, false);
+        pw_stream_set_active(stream, true);
+    }
+    if (situation) {
+        const streamsleep::Plan plan = streamsleep::plan(*situation);
+        active = plan.running;
+        next = plan.recheck;
+        const std::lock_guard lock(mutex);
+        if (plan.pausing && !sleepWanted)
+            sleepWantedSince = now;
+        sleepWanted = plan.pausing;
+    }
+    activate(active);
+    {
+        const std::lock_guard lock(mutex);
+        if (wantActive && awaitingWake && !wakeStalled) {
+            const Clock::time_point check = stallCheck();
+            if (!next || check < *next)
+                next = check;
+        }
+    }
+
+    timespec value{};
+    if (next) {
+        const auto in =
+            std::max<Clock::duration>(*next - Clock::now(), std::chrono::nanoseconds(1));
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(in).count();
+        value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        value.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop), timer, &value, nullptr, false);
+#pragma GCC diagnostic pop
 }
 
 PipeWireStream::PipeWireStream(int fd, std::uint32_t node)
@@ -386,6 +558,14 @@ PipeWireStream::PipeWireStream(int fd, std::uint32_t node)
                                                    nullptr));
     }
     if (s.stream) {
+        s.node = node;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+        s.registry = pw_core_get_registry(s.core, PW_VERSION_REGISTRY, 0);
+        if (s.registry)
+            pw_registry_add_listener(s.registry, &s.registryListener, &registryEvents, &s);
+        s.timer = pw_loop_add_timer(pw_thread_loop_get_loop(s.loop), onTimer, &s);
+#pragma GCC diagnostic pop
         pw_stream_add_listener(s.stream, &s.streamListener, &streamEvents, &s);
         std::uint8_t storage[1024];
         spa_pod_builder b{};
@@ -419,6 +599,18 @@ void PipeWireStream::State::destroy()
     if (!s.loop)
         return;
     pw_thread_loop_lock(s.loop);
+    if (s.timer) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+        pw_loop_destroy_source(pw_thread_loop_get_loop(s.loop), s.timer);
+#pragma GCC diagnostic pop
+        s.timer = nullptr;
+    }
+    if (s.registry) {
+        spa_hook_remove(&s.registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(s.registry));
+        s.registry = nullptr;
+    }
     if (s.stream) {
         {
             const std::lock_guard lock(s.mutex);
@@ -450,11 +642,13 @@ PipeWireStream::Copy PipeWireStream::copyNewest(std::vector<std::uint8_t>& pixel
 {
     State& s = *m_state;
     std::unique_lock lock(s.mutex);
-    if (!s.newest && !s.ended && wait.count() > 0)
-        s.frameArrived.wait_for(lock, wait, [&s] { return s.newest || s.ended; });
+    // After a wake only a frame recorded since counts: an older one shows a past screen.
+    const auto usable = [&s] { return s.newest && !(s.newestTime < s.wokeAt); };
+    if (!usable() && !s.ended && wait.count() > 0)
+        s.frameArrived.wait_for(lock, wait, [&] { return usable() || s.ended; });
     if (s.ended)
         return Copy::Ended;
-    if (!s.newest || !s.formatUsable)
+    if (!usable() || !s.formatUsable)
         return Copy::NoFrameYet;
 
     const spa_data& data = s.newest->buffer->datas[0];
@@ -475,6 +669,62 @@ PipeWireStream::Copy PipeWireStream::copyNewest(std::vector<std::uint8_t>& pixel
     convertToBgrx(atOffset<std::uint8_t>(data.data, offset), stride, s.layout, view);
     s.copiedTime = s.newestTime;
     return Copy::Copied;
+}
+
+void PipeWireStream::setActive(bool active)
+{
+    State& s = *m_state;
+    pw_thread_loop_lock(s.loop);
+    {
+        // A wake by hand holds until the next plan: the grab it is for must not be cut off.
+        const std::lock_guard lock(s.mutex);
+        s.sleepPlanned = false;
+    }
+    s.activate(active);
+    s.reconsider();
+    pw_thread_loop_unlock(s.loop);
+}
+
+void PipeWireStream::planPictures(std::optional<std::chrono::steady_clock::time_point> due)
+{
+    State& s = *m_state;
+    pw_thread_loop_lock(s.loop);
+    {
+        const std::lock_guard lock(s.mutex);
+        s.sleepPlanned = true;
+        s.due = due;
+    }
+    s.reconsider();
+    pw_thread_loop_unlock(s.loop);
+}
+
+bool PipeWireStream::active() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->wantActive;
+}
+
+bool PipeWireStream::awaitingWake() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->awaitingWake;
+}
+
+bool PipeWireStream::wakeStalled() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->wakeStalled;
+}
+
+std::vector<std::chrono::steady_clock::duration> PipeWireStream::recentWakes() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    const State& s = *m_state;
+    std::vector<std::chrono::steady_clock::duration> out;
+    const std::size_t n = std::min(s.wakeCount, s.wakes.size());
+    for (std::size_t i = s.wakeCount - n; i < s.wakeCount; ++i)
+        out.push_back(s.wakes[i % s.wakes.size()]);
+    return out;
 }
 
 std::chrono::steady_clock::time_point PipeWireStream::copiedFrameTime() const

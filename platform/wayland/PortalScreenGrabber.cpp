@@ -4,6 +4,9 @@
 #include "PortalScreenCast.h"
 #include "engine/Error.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -17,7 +20,31 @@ engine::Error notReady()
 
 PortalScreenGrabber::PortalScreenGrabber(std::shared_ptr<PortalScreenCast> cast)
     : m_cast(std::move(cast))
-{}
+{
+    const char* stayAwake = std::getenv("DRAVIN_PORTAL_STAY_AWAKE");
+    m_pauses = !(stayAwake && std::strcmp(stayAwake, "1") == 0);
+}
+
+void PortalScreenGrabber::nextPictureDue(std::optional<std::chrono::steady_clock::time_point> due)
+{
+    m_told = true;
+    m_due = due;
+    PortalScreenCast& cast = *m_cast;
+    if (!m_pauses || cast.state() != PortalScreenCast::State::Streaming)
+        return;
+    // A cast that ended while paused is opened again now, not at the picture.
+    if (cast.ended()) {
+        cast.restart();
+        return;
+    }
+    PipeWireStream& stream = *cast.stream();
+    if (stream.wakeStalled()) {
+        m_pauses = false;
+        cast.restart();
+        return;
+    }
+    stream.planPictures(due);
+}
 
 ScreenRect PortalScreenGrabber::primaryRect()
 {
@@ -55,12 +82,25 @@ GrabbedFrame PortalScreenGrabber::grab()
     }
 
     PipeWireStream& stream = *cast.stream();
-    // Only the first grab of a stream waits, and only for PipeWire's thread: the window's
-    // event loop is not re-entered.
-    const bool fresh = m_sessionSeen != cast.generation();
+    // A resting stream is woken; its frames from before are of a past screen.
+    if (!stream.active())
+        stream.setActive(true);
+    // Only the first grab of a stream or of a wake waits, and only for PipeWire's thread: the
+    // window's event loop is not re-entered.
+    const bool fresh = m_sessionSeen != cast.generation() || stream.awaitingWake();
     engine::FrameView view;
-    switch (stream.copyNewest(
-        m_pixels, view, fresh ? cast.firstFrameWait() : std::chrono::milliseconds(0))) {
+    const PipeWireStream::Copy copied = stream.copyNewest(
+        m_pixels, view, fresh ? cast.firstFrameWait() : std::chrono::milliseconds(0));
+    if (m_told && m_pauses && copied != PipeWireStream::Copy::Ended) {
+        if (copied == PipeWireStream::Copy::NoFrameYet && stream.wakeStalled()) {
+            // Lost is this picture only: the next cast is not paused.
+            m_pauses = false;
+            cast.restart();
+            throw notReady();
+        }
+        stream.planPictures(m_due);
+    }
+    switch (copied) {
         case PipeWireStream::Copy::Copied:
             break;
         case PipeWireStream::Copy::NoFrameYet:

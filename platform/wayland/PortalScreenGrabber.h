@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -14,6 +15,11 @@ namespace platform {
 // a byte shuffle) into a buffer kept from grab to grab. A grab before the stream's first frame,
 // or after the stream ended, throws engine::Error; an ended or failed session is opened again
 // at that grab, so a later grab can succeed.
+//
+// Once told when pictures are due, it pauses the stream between them (the compositor records
+// nothing then) and wakes it shortly before each; a grab while it rests wakes it and waits for
+// a frame recorded after the wake. A stream that will not wake is replaced by a new cast that
+// is not paused again. DRAVIN_PORTAL_STAY_AWAKE=1 keeps every stream running (for measuring).
 class PortalScreenGrabber : public ScreenGrabber
 {
 public:
@@ -22,6 +28,7 @@ public:
     ScreenRect primaryRect() override;
     bool embedPointer(bool wanted) override;
     GrabbedFrame grab() override;
+    void nextPictureDue(std::optional<std::chrono::steady_clock::time_point> due) override;
     // The desktop blanks what it shares while the screen is locked, or stopped the sharing.
     BlackFrame blackFrameCause() const override { return BlackFrame::LockedOrStopped; }
 
@@ -34,6 +41,10 @@ private:
     // The session the last successful grab read; a new one gets its first-frame wait.
     unsigned m_sessionSeen = 0;
     std::chrono::steady_clock::duration m_lastAge{};
+    // Pausing between pictures starts with the first nextPictureDue().
+    bool m_told = false;
+    bool m_pauses = true;
+    std::optional<std::chrono::steady_clock::time_point> m_due;
 };
 
 // The pointer as the screen cast's metadata reports it, in the grabber's coordinates.

@@ -192,6 +192,62 @@ TEST_F(CaptureTest, ScheduledPicturesAreNamedByTheNominalChain)
     EXPECT_TRUE(rig.view.errors.empty());
 }
 
+// The grabber hears when the next timed picture falls due (so that a source that costs while it
+// runs can rest until shortly before): as many seconds after the last tick as the count shows,
+// on every tick and change, and nothing once none is scheduled.
+TEST_F(CaptureTest, TheGrabberIsToldWhenTheNextTimedPictureIsDue)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool ticks;
+        std::optional<int> seconds;
+    };
+    const auto tick = [&] {
+        rig.clock.advanceMs(1000);
+        rig.intervalTimer.fire();
+    };
+    const auto interval = [&](const char* text) {
+        return [this, text] { logic.applyText(ControlId::edtInterval, text); };
+    };
+    const auto button = [&] { logic.run([&] { logic.btnControlClick(); }); };
+    const std::optional<int> none;
+    const Step steps[] = {
+        { "a tick", tick, true, 14 },
+        { "the interval changed", interval("3"), false, 3 },
+        { "a tick", tick, true, 2 },
+        { "the tick before the picture", tick, true, 1 },
+        { "the picture's tick", tick, true, 3 },
+        { "an interval that takes none", interval("0"), false, none },
+        { "back to a real interval", interval("60"), false, 60 },
+        { "stopped", button, false, none },
+        { "started again", button, true, 60 },
+    };
+    Clock::time_point tickFrom = Clock::now();
+    Clock::time_point tickTo = tickFrom;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        rig.grabber.dues.clear();
+        const Clock::time_point before = Clock::now();
+        step.act();
+        rig.settle(logic);
+        if (step.ticks) {
+            tickFrom = before;
+            tickTo = Clock::now();
+        }
+        ASSERT_FALSE(rig.grabber.dues.empty());
+        const std::optional<Clock::time_point> due = rig.grabber.dues.back();
+        ASSERT_EQ(due.has_value(), step.seconds.has_value());
+        if (step.seconds) {
+            EXPECT_GE(*due, tickFrom + std::chrono::seconds(*step.seconds));
+            EXPECT_LE(*due, tickTo + std::chrono::seconds(*step.seconds));
+        }
+    }
+    EXPECT_TRUE(fs::exists(today() / engine::utf8Path("14：05：13.jpg")));
+}
+
 // Whether a JPEG declares restart intervals (a DRI marker before its scan): pictures
 // encoded in bands on several threads do, one-thread ones do not.
 bool encodedInBands(const fs::path& path)

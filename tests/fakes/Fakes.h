@@ -142,6 +142,10 @@ public:
         pointerAsked = wanted;
         return wanted && drawsPointer;
     }
+    void nextPictureDue(std::optional<std::chrono::steady_clock::time_point> due) override
+    {
+        dues.push_back(due);
+    }
 
     int left = 0;
     int top = 0;
@@ -158,6 +162,8 @@ public:
     bool drawsPointer = false;
     bool pointerAsked = false;
     std::vector<std::uint8_t> pixels;
+    // What nextPictureDue() was told, in order.
+    std::vector<std::optional<std::chrono::steady_clock::time_point>> dues;
 };
 
 class FakeCursor : public platform::CursorSource

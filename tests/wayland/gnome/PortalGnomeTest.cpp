@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -263,6 +265,164 @@ TEST_F(PortalGnome, EndedCastFailsTheGrabAndTheNextSessionRecovers)
         ASSERT_TRUE(grabbed) << error;
         EXPECT_EQ(grabbed->frame.width, Width);
     }
+}
+
+// Between timed pictures the stream rests: mutter records nothing. A grab then (the button, a
+// hotkey) wakes it and takes a frame recorded after the wake, never the one from before: the
+// pointer, drawn into the frames, moved while the stream rested.
+TEST_F(PortalGnome, RestingCastWokenByAGrabGivesAFrameFromAfterTheWake)
+{
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(pointer.moveTo(500, 300));
+    platform::PortalOptions options;
+    options.pointerAsMetadata = false;
+    auto cast = startCast(options);
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    ASSERT_TRUE(grabber->embedPointer(true));
+    std::string error;
+    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+
+    for (const auto& [x, y] : { std::pair{ 800, 500 }, std::pair{ 300, 200 } }) {
+        grabber->nextPictureDue(std::nullopt);
+        ASSERT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 3s))
+            << "the stream did not rest with no picture due";
+        const std::vector<std::uint8_t> before = copyOf(grabber->grab().frame);
+        pumpFor(300ms);
+        ASSERT_FALSE(cast->stream()->active()) << "a grab leaves it resting again";
+        ASSERT_TRUE(pointer.moveTo(x, y));
+        pumpFor(200ms);
+
+        const platform::GrabbedFrame woken = grabber->grab();
+        const std::vector<std::uint8_t> after = copyOf(woken.frame);
+        EXPECT_GT(differing(before, after, x, y, 12, 16), 20)
+            << "the picture is of the screen before the wake";
+        EXPECT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 3s))
+            << "the stream did not rest again after the grab";
+    }
+    for (const auto wake : cast->stream()->recentWakes())
+        std::fprintf(stderr,
+                     "wake to first frame: %lld ms\n",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+}
+
+// A timed picture: the stream rests until shortly before it and is awake with a frame recorded
+// after the wake when it falls due, so the grab waits for nothing. The pointer, moved while the
+// stream rested, is where it was moved to.
+TEST_F(PortalGnome, TimedPictureFindsTheStreamAwakeWithAFreshFrame)
+{
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(pointer.moveTo(500, 300));
+    platform::PortalOptions options;
+    options.pointerAsMetadata = false;
+    auto cast = startCast(options);
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    ASSERT_TRUE(grabber->embedPointer(true));
+    std::string error;
+    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+    std::vector<std::uint8_t> previous = copyOf(grabber->grab().frame);
+
+    for (int picture = 0; picture < 3; ++picture) {
+        SCOPED_TRACE(picture);
+        const auto due = std::chrono::steady_clock::now() + 3s;
+        grabber->nextPictureDue(due);
+        ASSERT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 2s))
+            << "the stream did not rest with the picture 3 s away";
+        const int x = 300 + 200 * picture;
+        ASSERT_TRUE(pointer.moveTo(x, 400));
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= due; }, 5s);
+
+        platform::PipeWireStream& stream = *cast->stream();
+        EXPECT_TRUE(stream.active());
+        EXPECT_FALSE(stream.awaitingWake()) << "no frame since the wake at the time due";
+        engine::FrameView frame;
+        std::vector<std::uint8_t> pixels;
+        ASSERT_EQ(stream.copyNewest(pixels, frame, 0ms), platform::PipeWireStream::Copy::Copied);
+        const std::vector<std::uint8_t> now = copyOf(frame);
+        EXPECT_GT(differing(previous, now, x, 400, 12, 16), 20)
+            << "the frame is of the screen before the wake";
+        previous = now;
+    }
+    const auto wakes = cast->stream()->recentWakes();
+    EXPECT_EQ(wakes.size(), 3u);
+    for (const auto wake : wakes)
+        std::fprintf(stderr,
+                     "wake to first frame: %lld ms\n",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+}
+
+// The same on a screen that changes all the time (the pointer, drawn into the frames, moves
+// every 10 ms), where mutter answers wakes slowly (the first one up to a second or more) and
+// has been seen to leave one unanswered: every picture still gets a frame from after its wake
+// within the wait a grab allows, and the stream rests between.
+TEST_F(PortalGnome, TimedPicturesOnAChangingScreenGetAFreshFrame)
+{
+    platform::PortalOptions options;
+    options.pointerAsMetadata = false;
+    auto cast = startCast(options);
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    ASSERT_TRUE(grabber->embedPointer(true));
+    std::string error;
+    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+
+    std::atomic<bool> stop{ false };
+    std::thread mover([&stop] {
+        VirtualPointer pointer;
+        pointer.moveTo(300, 300);
+        for (int i = 0; !stop; ++i) {
+            pointer.moveBy(i % 200 < 100 ? 3.0 : -3.0, 0.0);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    // Far enough apart for a rest between: its wakes are slower, and so start earlier.
+    int onTime = 0;
+    for (int picture = 0; picture < 4; ++picture) {
+        SCOPED_TRACE(picture);
+        const auto due = std::chrono::steady_clock::now() + 4s;
+        grabber->nextPictureDue(due);
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= due; }, 5s);
+        platform::PipeWireStream& stream = *cast->stream();
+        onTime += stream.awaitingWake() ? 0 : 1;
+        engine::FrameView frame;
+        std::vector<std::uint8_t> pixels;
+        EXPECT_EQ(stream.copyNewest(pixels, frame, cast->firstFrameWait()),
+                  platform::PipeWireStream::Copy::Copied);
+        EXPECT_FALSE(stream.wakeStalled());
+    }
+    stop = true;
+    mover.join();
+    EXPECT_EQ(cast->stream()->recentWakes().size(), 4u) << "the stream did not rest between";
+    std::fprintf(stderr, "changing screen: %d of 4 wakes answered by the time due\n", onTime);
+    for (const auto wake : cast->stream()->recentWakes())
+        std::fprintf(stderr,
+                     "changing screen, wake to first frame: %lld ms\n",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+}
+
+// A cast the desktop ends while it rests sends nothing more; it is noticed all the same and
+// opened again at the next word of the schedule, before the picture.
+TEST_F(PortalGnome, CastEndedWhileRestingIsNoticedAndOpenedAgain)
+{
+    auto cast = startCast();
+    auto grabber = platform::makePortalScreenGrabber(cast);
+    std::string error;
+    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+    const unsigned first = cast->generation();
+    grabber->nextPictureDue(std::chrono::steady_clock::now() + 60s);
+    ASSERT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 3s));
+
+    endPortalBackEnd();
+    EXPECT_TRUE(pumpUntil([&] { return cast->ended(); }, 5s))
+        << "the end of a resting cast went unnoticed";
+    grabber->nextPictureDue(std::chrono::steady_clock::now() + 59s);
+    EXPECT_NE(cast->generation(), first) << "no new cast was opened";
+    const auto grabbed = grabWhenReady(*grabber, error, 10s);
+    ASSERT_TRUE(grabbed) << error;
+    EXPECT_EQ(grabbed->frame.width, Width);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 # Before PROGRAM starts, the permission store gets a screen-cast grant for mutter's monitor, as
 # if a user had once picked it and ticked "remember": its restore token is written where the
 # program keeps it, and given in DRAVIN_SEEDED_TOKEN. PROGRAM's exit status is the script's.
+# PROGRAM is stopped after DRAVIN_SESSION_TIMEOUT seconds (default 100).
 set -u
 lib=$(cd "$(dirname "$0")/../../lib" && pwd)
 source "$lib/session.sh"
@@ -86,7 +87,7 @@ printf '%s\n' "$token" >"$dir/home/.config/dravin/screencast-restore-token"
 chown -R "$(session_user):" "$dir/home/.config/dravin"
 log "session up in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }') s; monitor $vendor:$product:$serial"
 
-timeout -k 5 100 "$lib/session.sh" run "$dir" --as-user -- env DRAVIN_SEEDED_TOKEN="$token" \
+timeout -k 5 "${DRAVIN_SESSION_TIMEOUT:-100}" "$lib/session.sh" run "$dir" --as-user -- env DRAVIN_SEEDED_TOKEN="$token" \
     "${program[@]}"
 rc=$?
 [ $rc != 0 ] && [ "${DRAVIN_KEEP_SESSION:-0}" != 1 ] && tail -n 5 "$dir"/*.log >&2
