@@ -241,7 +241,10 @@ TEST(SwayScreencopy, FindsAMonitorPluggedInLaterByNameAtItsPlace)
     GrabbedFrame all;
     for (int i = 0; i < 50; ++i) {
         all = grabber->grab();
-        if (all.frame.width > 1400 && near(pixel(all.frame, 1400, 100), added_colour)) {
+        // The background client draws every output again when one is added.
+        if (all.frame.width > 1400 && near(pixel(all.frame, 1400, 100), added_colour) &&
+            near(pixel(all.frame, 320, 180), topLeft) &&
+            near(pixel(all.frame, 960, 540), bottomRight)) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
