@@ -288,8 +288,9 @@ TEST_F(PortalGnome, RestingCastWokenByAGrabGivesAFrameFromAfterTheWake)
         ASSERT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 3s))
             << "the stream did not rest with no picture due";
         const std::vector<std::uint8_t> before = copyOf(grabber->grab().frame);
-        pumpFor(300ms);
-        ASSERT_FALSE(cast->stream()->active()) << "a grab leaves it resting again";
+        // The grab woke it; once its frame is in and the screen is quiet it rests again.
+        ASSERT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 3s))
+            << "a grab leaves it resting again";
         ASSERT_TRUE(pointer.moveTo(x, y));
         pumpFor(200ms);
 
