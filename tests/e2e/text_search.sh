@@ -154,6 +154,10 @@ echo "--search found ${#words[@]} words"
 # Through the window: the program again, with its browsing window open (--browse starts it when
 # none runs). The words are typed into the search box under the day list, reached from the
 # list with Tab.
+# It takes no pictures now: a picture of the browsing window would carry its outlines into the
+# day's strip and be counted as words outlined.
+sed -i 's/^AutoCapture=.*/AutoCapture=False/' "$ini"
+grep -q '^AutoCapture=False' "$ini" || fail "could not stop the schedule in $ini"
 "$work/bin/dravin" --browse >>"$work/log" 2>&1 &
 pid=$!
 browser() { xdotool search --all --onlyvisible --pid "$pid" --name '^浏览截图$' 2>/dev/null | head -1; }
