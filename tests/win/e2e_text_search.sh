@@ -128,7 +128,20 @@ done
 echo "ok: ${#words[@]} words found in $(pictures | wc -l) pictures"
 
 # Through the window: dravin.exe again, its browsing window opened with its button, the word
-# typed into the search box in the left column.
+# typed into the search box in the left column. It takes no pictures now: a picture of the
+# browsing window would carry its outlines into the day's strip and be counted as words
+# outlined.
+python3 - "$work/app/Config.ini" <<'EOF' || fail "could not stop the schedule in Config.ini"
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8-sig", newline="").read()
+text = re.sub(r"(?m)^AutoCapture=[^\r\n]*\r?\n", "", text)
+text, n = re.subn(r"(?m)^\[Main\]\r?\n", lambda m: m.group(0) + "AutoCapture=False\r\n", text, count=1)
+if n != 1:
+    sys.exit("no [Main] section")
+with open(path, "w", encoding="utf-8", newline="") as f:
+    f.write(text)
+EOF
 (cd "$work/app" && setsid wine dravin.exe </dev/null >>"$work/dravin.log" 2>&1 &)
 main_window() { xdotool search --onlyvisible --name '^Dravin' 2>/dev/null | head -n1; }
 browser() { xdotool search --onlyvisible --name '^浏览截图$' 2>/dev/null | head -n1; }
@@ -157,6 +170,8 @@ search_in_window() {
     xdotool key "${keys[@]}"
     xdotool type --delay 60 "$1"
     xdotool key Return
+    # Off the box, whose tooltip would otherwise come up over the line to be read.
+    xdotool mousemove --window "$window" 650 50
 }
 # status_says PATTERN: whether the line under the search box reads as PATTERN, spaces left out;
 # what was read in $status_read.
