@@ -53,7 +53,8 @@ msiexec() # arguments...: runs it silently with a log; fails the test on an erro
 }
 runs=0
 # Reads the Add/Remove Programs entries into $work/uninstall.txt ("[key]" and "name"="data"
-# lines); a 32-bit package on 64-bit Windows registers under WOW6432Node.
+# lines), from the 64-bit view whichever reg runs; a 32-bit package on 64-bit Windows
+# registers under WOW6432Node.
 read_entries()
 {
     local key
@@ -61,15 +62,16 @@ read_entries()
     for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
         'HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall'; do
         rm -f "$work/u.reg"
-        wine reg export "$key" "$(windows_path "$work/u.reg")" /y </dev/null >/dev/null 2>&1 || continue
+        wine reg export "$key" "$(windows_path "$work/u.reg")" /y /reg:64 </dev/null >/dev/null 2>&1 || continue
         iconv -f UTF-16 -t UTF-8 "$work/u.reg" | tr -d '\r' >>"$work/uninstall.txt"
     done
 }
-# The keys of the entries named Dravin's.
+# The keys of the entries named Dravin's, one per product code: in a 64-bit prefix a 32-bit
+# `reg` is shown the WOW6432Node view under both names, so one entry can be read twice.
 dravin_keys()
 {
     awk '/^\[/ { key = $0 } /^"DisplayName"="Dravin 定时截屏"$/ { print key }' "$work/uninstall.txt" |
-        sort -u
+        sort -u | awk -F'\\' '!seen[$NF]++'
 }
 # A string value of Dravin's (one) entry.
 value()
