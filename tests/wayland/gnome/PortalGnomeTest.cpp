@@ -79,7 +79,39 @@ protected:
             << (cast->failure() ? cast->failure()->what() : "");
         return cast;
     }
+
+    // A cast with the pointer drawn into its frames and its first frame in; no grabber when it
+    // did not come.
+    struct DrawnCast
+    {
+        std::shared_ptr<platform::PortalScreenCast> cast;
+        std::unique_ptr<platform::ScreenGrabber> grabber;
+    };
+    DrawnCast startDrawnCast()
+    {
+        platform::PortalOptions options;
+        options.pointerAsMetadata = false;
+        DrawnCast drawn{ startCast(options), nullptr };
+        drawn.grabber = platform::makePortalScreenGrabber(drawn.cast);
+        std::string error = "the pointer is not drawn into the frames";
+        if (!drawn.grabber->embedPointer(true) || !grabWhenReady(*drawn.grabber, error, 10s)) {
+            ADD_FAILURE() << error;
+            drawn.grabber.reset();
+        }
+        return drawn;
+    }
 };
+
+// What the stream's recent wakes took, for the log.
+void printWakes(const platform::PipeWireStream& stream, const char* screen)
+{
+    for (const auto wake : stream.recentWakes())
+        std::fprintf(stderr,
+                     "%s, wake to first frame: %lld ms\n",
+                     screen,
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+}
 
 TEST_F(PortalGnome, PictureOfTheMonitorWithRealContentAndNeverABlankBeforeTheFirstFrame)
 {
@@ -275,13 +307,8 @@ TEST_F(PortalGnome, RestingCastWokenByAGrabGivesAFrameFromAfterTheWake)
     VirtualPointer pointer;
     ASSERT_TRUE(pointer.ok());
     ASSERT_TRUE(pointer.moveTo(500, 300));
-    platform::PortalOptions options;
-    options.pointerAsMetadata = false;
-    auto cast = startCast(options);
-    auto grabber = platform::makePortalScreenGrabber(cast);
-    ASSERT_TRUE(grabber->embedPointer(true));
-    std::string error;
-    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+    auto [cast, grabber] = startDrawnCast();
+    ASSERT_TRUE(grabber);
 
     for (const auto& [x, y] : { std::pair{ 800, 500 }, std::pair{ 300, 200 } }) {
         grabber->nextPictureDue(std::nullopt);
@@ -301,11 +328,7 @@ TEST_F(PortalGnome, RestingCastWokenByAGrabGivesAFrameFromAfterTheWake)
         EXPECT_TRUE(pumpUntil([&] { return !cast->stream()->active(); }, 3s))
             << "the stream did not rest again after the grab";
     }
-    for (const auto wake : cast->stream()->recentWakes())
-        std::fprintf(stderr,
-                     "wake to first frame: %lld ms\n",
-                     static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+    printWakes(*cast->stream(), "still screen");
 }
 
 // A timed picture: the stream rests until shortly before it and is awake with a frame recorded
@@ -316,13 +339,8 @@ TEST_F(PortalGnome, TimedPictureFindsTheStreamAwakeWithAFreshFrame)
     VirtualPointer pointer;
     ASSERT_TRUE(pointer.ok());
     ASSERT_TRUE(pointer.moveTo(500, 300));
-    platform::PortalOptions options;
-    options.pointerAsMetadata = false;
-    auto cast = startCast(options);
-    auto grabber = platform::makePortalScreenGrabber(cast);
-    ASSERT_TRUE(grabber->embedPointer(true));
-    std::string error;
-    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+    auto [cast, grabber] = startDrawnCast();
+    ASSERT_TRUE(grabber);
     std::vector<std::uint8_t> previous = copyOf(grabber->grab().frame);
 
     for (int picture = 0; picture < 3; ++picture) {
@@ -346,13 +364,8 @@ TEST_F(PortalGnome, TimedPictureFindsTheStreamAwakeWithAFreshFrame)
             << "the frame is of the screen before the wake";
         previous = now;
     }
-    const auto wakes = cast->stream()->recentWakes();
-    EXPECT_EQ(wakes.size(), 3u);
-    for (const auto wake : wakes)
-        std::fprintf(stderr,
-                     "wake to first frame: %lld ms\n",
-                     static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+    EXPECT_EQ(cast->stream()->recentWakes().size(), 3u);
+    printWakes(*cast->stream(), "still screen");
 }
 
 // The same on a screen that changes all the time (the pointer, drawn into the frames, moves
@@ -361,13 +374,8 @@ TEST_F(PortalGnome, TimedPictureFindsTheStreamAwakeWithAFreshFrame)
 // within the wait a grab allows, and the stream rests between.
 TEST_F(PortalGnome, TimedPicturesOnAChangingScreenGetAFreshFrame)
 {
-    platform::PortalOptions options;
-    options.pointerAsMetadata = false;
-    auto cast = startCast(options);
-    auto grabber = platform::makePortalScreenGrabber(cast);
-    ASSERT_TRUE(grabber->embedPointer(true));
-    std::string error;
-    ASSERT_TRUE(grabWhenReady(*grabber, error, 10s)) << error;
+    auto [cast, grabber] = startDrawnCast();
+    ASSERT_TRUE(grabber);
 
     std::atomic<bool> stop{ false };
     std::thread mover([&stop] {
@@ -397,11 +405,7 @@ TEST_F(PortalGnome, TimedPicturesOnAChangingScreenGetAFreshFrame)
     mover.join();
     EXPECT_EQ(cast->stream()->recentWakes().size(), 4u) << "the stream did not rest between";
     std::fprintf(stderr, "changing screen: %d of 4 wakes answered by the time due\n", onTime);
-    for (const auto wake : cast->stream()->recentWakes())
-        std::fprintf(stderr,
-                     "changing screen, wake to first frame: %lld ms\n",
-                     static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(wake).count()));
+    printWakes(*cast->stream(), "changing screen");
 }
 
 // A cast the desktop ends while it rests sends nothing more; it is noticed all the same and
