@@ -8,31 +8,25 @@ set -euo pipefail
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/dravin-e2e-win.XXXXXX)
-export HOME=$work/home WINEPREFIX=$work/prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$HOME" "$work/app"
+mkdir -p "$work/app"
 
 # shellcheck source=../lib/checks.bash
 source "$here/../lib/checks.bash"
+# shellcheck source=wine.bash
+source "$here/wine.bash"
 fail_logs=("$work/dravin.log")
 cleanup()
 {
-    wineserver -k >/dev/null 2>&1 || true
-    "$here/../xvfb.sh" stop "$work/x" >/dev/null 2>&1 || true
+    wine_session_stop "$work"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$here/../xvfb.sh" start "$work/x" >/dev/null
-export DISPLAY
-DISPLAY=$(cat "$work/x/display")
-# Wine's helpers must not inherit CTest's output pipe.
-wine wineboot -i </dev/null >/dev/null 2>&1
+wine_session_start "$work" "$exe"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
 
 cp "$exe" "$work/app/dravin.exe"
-(cd "$work/app" && setsid wine dravin.exe </dev/null >"$work/dravin.log" 2>&1 &)
+(cd "$work/app" && setsid "$wine_loader" dravin.exe </dev/null >"$work/dravin.log" 2>&1 &)
 
 wait_for() { within --every 0.25 "$@"; } # seconds, command...
 window() { xdotool search --onlyvisible --name 'Dravin' 2>/dev/null | head -n1; }
@@ -109,14 +103,13 @@ file "$taken" | grep -q 'JPEG image data' || fail "not a JPEG: $taken"
 
 press ctrl+F3 "$(window)" hidden || fail "Ctrl+F3 did not hide the window"
 # Hotkeys reach Wine only while one of its windows has the focus: lend it one.
-(setsid wine notepad </dev/null >/dev/null 2>&1 &)
+(setsid "$wine_loader" notepad </dev/null >/dev/null 2>&1 &)
 notepad() { xdotool search --onlyvisible --class notepad 2>/dev/null | head -n1; }
 has_notepad() { [ -n "$(notepad)" ]; }
 wait_for 15 has_notepad || fail "no helper window"
 press ctrl+F3 "$(notepad)" visible || fail "Ctrl+F3 did not show the window again"
 
-wine taskkill /f /im dravin.exe >/dev/null 2>&1 || true
-wine taskkill /f /im notepad.exe >/dev/null 2>&1 || true
-wineserver -w
+wine_end dravin.exe notepad.exe
+wine_wait
 grep -q '"Plarvex"=".*dravin.exe' "$WINEPREFIX/user.reg" || fail "no Run value in user.reg"
 echo "ok: $(pictures | wc -l) pictures, Config.ini and the Run value written"

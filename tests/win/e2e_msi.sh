@@ -12,36 +12,23 @@ set -euo pipefail
 arch=$1 msi=$2 exe=$3 next_msi=$4 next_exe=$5
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/dravin-e2e-msi.XXXXXX)
-export HOME=$work/home WINEPREFIX=$work/prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all
 # No desktop entries of the shortcut under the test's home, no Mono or Gecko prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-mkdir -p "$HOME"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=../lib/checks.bash
+source "$here/../lib/checks.bash"
+# shellcheck source=wine.bash
+source "$here/wine.bash"
+fail_logs=("$work/dravin.log")
 cleanup()
 {
-    wineserver -k >/dev/null 2>&1 || true
-    "$here/../xvfb.sh" stop "$work/x" >/dev/null 2>&1 || true
+    wine_session_stop "$work"
     rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for() # seconds, command...
-{
-    local limit=$1
-    shift
-    for _ in $(seq 1 $((limit * 4))); do
-        "$@" && return 0
-        sleep 0.25
-    done
-    return 1
-}
+wait_for() { within --every 0.25 "$@"; } # seconds, command...
 
-"$here/../xvfb.sh" start "$work/x" >/dev/null
-export DISPLAY
-DISPLAY=$(cat "$work/x/display")
-# Wine's helpers must not inherit CTest's output pipe.
-wine wineboot -i </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+wine_session_start "$work" "$exe"
 
 windows_path() { wine winepath -w "$1" 2>/dev/null </dev/null | tr -d '\r'; }
 unix_path() { wine winepath -u "$1" 2>/dev/null </dev/null | tr -d '\r'; }
@@ -123,7 +110,7 @@ grep -q '^"UninstallString"=' "$work/uninstall.txt" || fail "no UninstallString"
 [ -f "$WINEPREFIX/drive_c/windows/Installer/$product/dravin.ico" ] || fail "no icon kept for the entry"
 
 echo "== start it from the shortcut"
-(setsid wine start "$(windows_path "$shortcut")" </dev/null >"$work/dravin.log" 2>&1 &)
+(setsid "$wine_loader" start "$(windows_path "$shortcut")" </dev/null >"$work/dravin.log" 2>&1 &)
 config=$appdata/dravin/Config.ini
 wait_for 30 test -f "$config" || fail "no Config.ini at $config"
 [ ! -e "$programs/Dravin/Config.ini" ] || fail "Config.ini written under Program Files"
@@ -132,8 +119,8 @@ root=$(unix_path "$(tr -d '\r' <"$config" | sed -n 's/^RootSavePath=//p')")
 pictures() { find -L "$root" -name '*.jpg' 2>/dev/null | sort; }
 has_picture() { [ -n "$(pictures)" ]; }
 wait_for 30 has_picture || fail "no picture in $root"
-wine taskkill /f /im dravin.exe </dev/null >/dev/null 2>&1 || true
-wineserver -w
+wine_end dravin.exe
+wine_wait
 grep -q '"Plarvex"=".*dravin.exe' "$WINEPREFIX/user.reg" || fail "no Run value after the first start"
 picture=$(pictures | head -n1)
 settings=$(cat "$config")
@@ -159,6 +146,6 @@ read_entries
 [ -z "$(dravin_keys)" ] || fail "the Add/Remove Programs entry is still there"
 [ "$(cat "$config" 2>/dev/null)" = "$settings" ] || fail "the user's Config.ini changed or went"
 [ -f "$picture" ] || fail "the user's picture $picture went"
-wineserver -w
+wine_wait
 grep -q '"Plarvex"=".*dravin.exe' "$WINEPREFIX/user.reg" || fail "the user's Run value went"
 echo "ok: installed, started, upgraded and removed $(basename "$msi")"

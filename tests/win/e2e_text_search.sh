@@ -11,29 +11,23 @@ exe=$1
 search_exe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/dravin-e2e-win-text.XXXXXX)
-export HOME=$work/home WINEPREFIX=$work/prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$HOME" "$work/app"
+mkdir -p "$work/app"
 
 # shellcheck source=../lib/checks.bash
 source "$here/../lib/checks.bash"
+# shellcheck source=wine.bash
+source "$here/wine.bash"
 fail_logs=("$work/dravin.log")
 background=""
 cleanup()
 {
-    wineserver -k >/dev/null 2>&1 || true
+    wine_session_stop "$work"
     [ -z "$background" ] || kill "$background" 2>/dev/null || true
-    "$here/../xvfb.sh" stop "$work/x" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$here/../xvfb.sh" start "$work/x" >/dev/null
-export DISPLAY
-DISPLAY=$(cat "$work/x/display")
-# Wine's helpers must not inherit CTest's output pipe.
-wine wineboot -i </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+wine_session_start "$work" "$exe"
 
 # A window of text a user might have open, drawn on the X screen's root, which the program
 # photographs as Windows would the desktop. Low and right: the program's window is top left.
@@ -58,7 +52,7 @@ root_win='C:\Dravin Pictures'
 root="$WINEPREFIX/drive_c/Dravin Pictures"
 printf '[Main]\r\nRootSavePath=%s\r\nInterval=3\r\nTextIndex=True\r\n' "$root_win" \
     >"$work/app/Config.ini"
-(cd "$work/app" && setsid wine dravin.exe </dev/null >"$work/dravin.log" 2>&1 &)
+(cd "$work/app" && setsid "$wine_loader" dravin.exe </dev/null >"$work/dravin.log" 2>&1 &)
 
 pictures() { find "$root" -name '*.jpg' 2>/dev/null | sort; }
 has_picture() { [ -n "$(pictures)" ]; }
@@ -72,7 +66,7 @@ within --every 0.5 30 has_index || fail "no index in %LOCALAPPDATA%\\Dravin"
 # search WORDS...: the search tool, its output in $work/said and its status in $status.
 search() {
     status=0
-    timeout 60 wine "$search_exe" "$root_win" "$@" </dev/null >"$work/said" 2>"$work/search.err" ||
+    timeout 60 "$wine_loader" "$search_exe" "$root_win" "$@" </dev/null >"$work/said" 2>"$work/search.err" ||
         status=$?
     tr -d '\r' <"$work/said" >"$work/said.tmp" && mv "$work/said.tmp" "$work/said"
 }
@@ -91,7 +85,7 @@ until found Invoice; do
 done
 # The program ends, so that the index holds still while its words are looked for; cut short,
 # as a crash or a shutdown would.
-wine taskkill /f /im dravin.exe </dev/null >/dev/null 2>&1 || true
+wine_end dravin.exe
 
 # A Windows path the tool printed, as a path here.
 unix_path() {
@@ -142,7 +136,7 @@ if n != 1:
 with open(path, "w", encoding="utf-8", newline="") as f:
     f.write(text)
 EOF
-(cd "$work/app" && setsid wine dravin.exe </dev/null >>"$work/dravin.log" 2>&1 &)
+(cd "$work/app" && setsid "$wine_loader" dravin.exe </dev/null >>"$work/dravin.log" 2>&1 &)
 main_window() { xdotool search --onlyvisible --name '^Dravin' 2>/dev/null | head -n1; }
 browser() { xdotool search --onlyvisible --name '^浏览截图$' 2>/dev/null | head -n1; }
 within --every 0.5 30 eval '[ -n "$(main_window)" ]' || fail "the window did not appear again"
@@ -206,5 +200,5 @@ searched zebra '没有找到' ||
     fail "the window's search for 'zebra' does not say nothing was found; read: $status_read"
 echo "the window's search for 'zebra' says: $status_read"
 [ "$(outlined "$window")" = 0 ] || fail "words still outlined after a search that found nothing"
-wine taskkill /f /im dravin.exe </dev/null >/dev/null 2>&1 || true
+wine_end dravin.exe
 echo "ok: found through the window"
