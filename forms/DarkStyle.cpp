@@ -102,6 +102,7 @@ QString darkStyleSheet()
         "QScrollArea > QWidget > QWidget { background: @Field; }"
         "QStatusBar { background: @Trough; color: @EditText; }"
         "QStatusBar QLabel { color: @EditText; }"
+        "forms--StatusLabel { background: @Trough; color: @EditText; }"
         "QToolTip { background: @Form; color: @FaceText; border: 1px solid @FaceBorder; }"
         // Message boxes inherit this sheet as children of the window: without a background of
         // their own the grey label text would sit on a light box.

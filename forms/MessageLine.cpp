@@ -8,10 +8,9 @@
 namespace forms {
 
 MessageLine::MessageLine(QWidget* parent)
-    : QLabel(parent)
+    : StatusLabel(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setTextFormat(Qt::PlainText);
 }
 
 void MessageLine::setMessage(const QString& text)
@@ -31,31 +30,21 @@ void MessageLine::setMessage(const QString& text)
 
 void MessageLine::showEvent(QShowEvent* event)
 {
-    QLabel::showEvent(event);
+    StatusLabel::showEvent(event);
     if (m_unfitted) {
         fit();
     }
 }
 
-QSize MessageLine::sizeHint() const
-{
-    return { 0, QLabel::sizeHint().height() };
-}
-
-QSize MessageLine::minimumSizeHint() const
-{
-    return { 0, QLabel::minimumSizeHint().height() };
-}
-
 void MessageLine::resizeEvent(QResizeEvent* event)
 {
-    QLabel::resizeEvent(event);
+    StatusLabel::resizeEvent(event);
     fit();
 }
 
 void MessageLine::changeEvent(QEvent* event)
 {
-    QLabel::changeEvent(event);
+    StatusLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fit();
 }
@@ -63,7 +52,7 @@ void MessageLine::changeEvent(QEvent* event)
 void MessageLine::fit()
 {
     m_unfitted = false;
-    const int room = contentsRect().width() - 2 * margin();
+    const int room = contentsRect().width();
     setText(fontMetrics().elidedText(m_message, Qt::ElideRight, std::max(room, 0)));
 }
 

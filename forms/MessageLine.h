@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QLabel>
+#include "StatusLabel.h"
 
 namespace forms {
 
 // The status bar's message line. A text too long for the line is cut at its end with "…";
 // the whole text is always in the line's tooltip. The line never asks for more width than
 // the status bar gives it.
-class MessageLine final : public QLabel
+class MessageLine final : public StatusLabel
 {
     Q_OBJECT
 
@@ -17,9 +17,6 @@ public:
     void setMessage(const QString& text);
     // The whole text, as set.
     const QString& message() const { return m_message; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -3,6 +3,7 @@
 #include "DarkStyle.h"
 #include "MaskPreview.h"
 #include "MessageLine.h"
+#include "StatusLabel.h"
 #include "app/FolderTools.h"
 #include "app/FormCommands.h"
 #include "app/Palette.h"
@@ -336,6 +337,7 @@ void TfrmMain::buildControls()
             case ControlKind::PreviewLabel:
                 m_preview = new QLabel(parent);
                 m_preview->move(4, 4);
+                m_preview->installEventFilter(this); // sized when shown
                 m_controls[def.id] = m_preview;
                 m_preview->setObjectName(qs(def.name));
                 continue;
@@ -417,7 +419,7 @@ void TfrmMain::buildControls()
             case ControlKind::StatusBar: {
                 auto* bar = new QStatusBar(parent);
                 bar->setSizeGripEnabled(false);
-                m_clockPanel = new QLabel(bar);
+                m_clockPanel = new StatusLabel(bar, app::ClockPanelWidth);
                 m_clockPanel->setFixedWidth(app::ClockPanelWidth);
                 m_clockPanel->setAlignment(Qt::AlignCenter);
                 m_messagePanel = new MessageLine(bar);
@@ -469,6 +471,13 @@ void TfrmMain::connectControl(const app::ControlDef& def, QWidget* widget)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_preview && event->type() == QEvent::Show) {
+        if (m_previewUnsized) {
+            m_previewUnsized = false;
+            m_preview->adjustSize();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // The numeric edits take typed digits and backspace only; every other typed character is
     // dropped, the control characters of Ctrl+C and Ctrl+V too. Keys that move or delete pass,
     // although X11 gives Tab and Delete a text ("\t", "\x7f"). Text from an input method is
@@ -632,7 +641,13 @@ void TfrmMain::setMarkPreview(const std::string& value, const engine::MarkFont& 
         m_previewFont = font;
     }
     m_preview->setText(QString::fromStdString(value));
-    m_preview->adjustSize();
+    // A new mark comes with every picture; sizing lays its words out, which only a preview
+    // someone can see needs. A hidden one is sized when it is shown.
+    if (m_preview->isVisible()) {
+        m_preview->adjustSize();
+    } else {
+        m_previewUnsized = true;
+    }
 }
 
 void TfrmMain::setPreviewScrollRange(int range)

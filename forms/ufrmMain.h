@@ -27,6 +27,7 @@ namespace forms {
 
 class MaskPreview;
 class MessageLine;
+class StatusLabel;
 
 // The main window: every control comes from the inventory table; each event forwards to the
 // window logic's handler of the same name.
@@ -123,10 +124,11 @@ private:
     QScrollArea* m_previewBox = nullptr;
     QLabel* m_preview = nullptr;
     std::optional<engine::MarkFont> m_previewFont;
+    bool m_previewUnsized = false;
     MaskPreview* m_maskPreview = nullptr;
     QLabel* m_countdown = nullptr;
     QPushButton* m_control = nullptr;
-    QLabel* m_clockPanel = nullptr;
+    StatusLabel* m_clockPanel = nullptr;
     // The clock as last told, shown while the window can be seen.
     QString m_clock;
     MessageLine* m_messagePanel = nullptr;

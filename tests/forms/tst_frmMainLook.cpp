@@ -8,9 +8,11 @@
 #include "fakes/TempDir.h"
 #include "forms/MessageLine.h"
 #include "forms/Resources.h"
+#include "forms/StatusLabel.h"
 #include "forms/ufrmMain.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using app::ControlId;
@@ -47,6 +50,27 @@ QRect indicatorRect(const QImage& image)
     return found;
 }
 
+// Counts the paints each watched widget gets.
+class PaintCounter final : public QObject
+{
+public:
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+    int operator[](QObject* widget) const { return m_paints.value(widget); }
+    void clear() { m_paints.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints[watched];
+        }
+        return false;
+    }
+
+private:
+    QHash<QObject*, int> m_paints;
+};
+
 } // namespace
 
 class TestFrmMainLook : public QObject
@@ -59,9 +83,13 @@ private slots:
     void drawnInThePalettesColours();
     void checkedBoxShowsACheckMark();
     void longMessageIsCutAtItsEndWithTheWholeInTheTooltip();
+    void aNewTimeOrMessageRepaintsItsOwnPanelAlone();
+    void aMarkPreviewedWhileItsPageIsHiddenIsWholeWhenShown();
     void helpPageDescribesTheLinuxAutostart();
 
 private:
+    QWidget* clockPanel() const;
+
     std::unique_ptr<fakes::TempDir> m_dir;
     std::unique_ptr<fakes::Rig> m_rig;
     std::unique_ptr<forms::TfrmMain> m_form;
@@ -110,6 +138,7 @@ void TestFrmMainLook::drawnInThePalettesColours()
         { "edit's field", edit, { edit->width() - 3, edit->height() / 2 }, app::palette::Field },
         { "button's border", button, { button->width() / 2, 0 }, app::palette::FaceBorder },
         { "status bar", bar, { 1, bar->height() / 2 }, app::palette::Trough },
+        { "clock's ground", clockPanel(), { 1, 1 }, app::palette::Trough },
     };
     for (const Sample& sample : samples) {
         const QColor seen = sample.widget->grab().toImage().pixelColor(sample.at);
@@ -199,6 +228,67 @@ void TestFrmMainLook::longMessageIsCutAtItsEndWithTheWholeInTheTooltip()
         QVERIFY(line->text().size() > 10);
         QVERIFY(message.startsWith(line->text().chopped(1)));
     }
+}
+
+QWidget* TestFrmMainLook::clockPanel() const
+{
+    for (auto* panel : m_form->findChildren<forms::StatusLabel*>()) {
+        if (!qobject_cast<forms::MessageLine*>(panel)) {
+            return panel;
+        }
+    }
+    return nullptr;
+}
+
+void TestFrmMainLook::aNewTimeOrMessageRepaintsItsOwnPanelAlone()
+{
+    // Both change every second: neither may lay out or paint the bar and its other panel.
+    QWidget* bar = m_form->control(ControlId::sStatusBar1);
+    QWidget* clock = clockPanel();
+    QWidget* line = m_form->findChild<forms::MessageLine*>();
+    QVERIFY(bar && clock && line);
+    PaintCounter paints;
+    for (QWidget* widget : { bar, clock, line }) {
+        paints.watch(widget);
+    }
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        QWidget* changed;
+        QWidget* other;
+    } changes[] = {
+        { "time", [&] { m_form->setClock("时间: 2026-12-14 20:11:43"); }, clock, line },
+        { "message", [&] { m_form->setMessage(" 截屏成功 (时间: 20:11:43)"); }, line, clock },
+    };
+    for (const auto& change : changes) {
+        QTest::qWait(50);
+        paints.clear();
+        change.change();
+        QTRY_VERIFY2(paints[change.changed] > 0, change.what);
+        QTest::qWait(50);
+        QVERIFY2(paints[bar] == 0 && paints[change.other] == 0, change.what);
+    }
+}
+
+void TestFrmMainLook::aMarkPreviewedWhileItsPageIsHiddenIsWholeWhenShown()
+{
+    auto* preview = qobject_cast<QLabel*>(m_form->control(ControlId::lblFullMarkText));
+    QVERIFY(preview);
+    // Seen once, then another page in front while a longer mark comes.
+    m_form->showPage(2);
+    QTRY_VERIFY(preview->isVisible());
+    m_form->showPage(0);
+    QTRY_VERIFY(!preview->isVisible());
+    const std::string mark =
+        "截屏 2026-12-14 20:11:43 a mark far longer than the one the window starts with, "
+        "longer than the box it scrolls in";
+    m_form->setMarkPreview(mark, engine::MarkFont{});
+    m_form->showPage(2);
+    QTRY_VERIFY(preview->isVisible());
+    QCOMPARE(preview->text(), QString::fromStdString(mark));
+    QVERIFY2(preview->width() >= preview->fontMetrics().horizontalAdvance(preview->text()),
+             qPrintable(QStringLiteral("%1 px wide").arg(preview->width())));
 }
 
 void TestFrmMainLook::helpPageDescribesTheLinuxAutostart()
