@@ -31,7 +31,7 @@ wine_session_stop() {
     "$wine_here/../xvfb.sh" stop "$1/x" >/dev/null 2>&1 || true
 }
 
-wine() { "$wine_loader" "$@"; }
+wine() { command "$wine_loader" "$@"; } # never this function again
 
 # wine_end IMAGE...: ends the named programs (dravin.exe, say) as a crash would, and fails when
 # one is still running 10 s later.
