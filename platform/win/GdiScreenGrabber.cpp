@@ -99,22 +99,31 @@ ScreenRect GdiScreenGrabber::selectedRect()
 
 GrabbedFrame GdiScreenGrabber::grab()
 {
+    return grabInto(m_canvases[0]);
+}
+
+GrabbedFrame GdiScreenGrabber::grabKept(std::size_t buffer)
+{
+    return grabInto(m_canvases.at(buffer + 1));
+}
+
+GrabbedFrame GdiScreenGrabber::grabInto(std::unique_ptr<GdiCanvas>& canvas)
+{
     // Physical pixels: on a scaled display a DPI-unaware thread would see a smaller desktop.
     const PhysicalPixelsScope physical;
     const ScreenRect rect = selectedRect();
     if (rect.width <= 0 || rect.height <= 0)
         throw grabFailure(engine::Failure::ScreenUnreadable);
-    if (!m_canvas || m_canvas->width() != rect.width || m_canvas->height() != rect.height) {
-        m_canvas.reset();
-        m_canvas = std::make_unique<GdiCanvas>(rect.width, rect.height);
+    if (!canvas || canvas->width() != rect.width || canvas->height() != rect.height) {
+        canvas.reset();
+        canvas = std::make_unique<GdiCanvas>(rect.width, rect.height);
     }
     const ScreenDc screen;
-    if (!m_canvas->valid() || !screen.get() ||
-        !BitBlt(
-            m_canvas->dc(), 0, 0, rect.width, rect.height, screen.get(), rect.x, rect.y, SRCCOPY))
+    if (!canvas->valid() || !screen.get() ||
+        !BitBlt(canvas->dc(), 0, 0, rect.width, rect.height, screen.get(), rect.x, rect.y, SRCCOPY))
         throw grabFailure(engine::Failure::ScreenUnreadable);
     GdiFlush();
-    return { { m_canvas->bits(), rect.width, rect.height, m_canvas->stride() }, rect };
+    return { { canvas->bits(), rect.width, rect.height, canvas->stride() }, rect };
 }
 
 } // namespace platform

@@ -245,6 +245,16 @@ TEST(WinGdi, GrabReusesItsBufferAndTextLandsInsideItsExtent)
     EXPECT_EQ(first.width, rect.width);
     EXPECT_EQ(first.height, rect.height);
     EXPECT_EQ(grabber.grab().frame.data, first.data);
+    // Each kept frame has a buffer of its own, kept from grab to grab.
+    ASSERT_TRUE(grabber.keepsFrames());
+    const engine::FrameView kept0 = grabber.grabKept(0).frame;
+    const engine::FrameView kept1 = grabber.grabKept(1).frame;
+    EXPECT_EQ(kept0.width, rect.width);
+    EXPECT_NE(kept0.data, first.data);
+    EXPECT_NE(kept1.data, first.data);
+    EXPECT_NE(kept1.data, kept0.data);
+    EXPECT_EQ(grabber.grab().frame.data, first.data);
+    EXPECT_EQ(grabber.grabKept(0).frame.data, kept0.data);
 
     std::vector<std::uint8_t> pixels(200 * 60 * 4, 0);
     const engine::FrameView frame{ pixels.data(), 200, 60, 200 * 4 };
