@@ -18,6 +18,8 @@ source "$(dirname "$0")/../tests/lib/xvfb.bash"
 tick=$(getconf CLK_TCK)
 # user + system CPU of a process so far, in clock ticks
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# on-CPU time of one thread so far, in nanoseconds (finer than the clock ticks)
+thread_ns() { awk '{ print $1 }' "/proc/$1/task/$2/schedstat"; }
 count_pictures() { find "$1" -name '*.jpg' 2>/dev/null | wc -l; }
 
 work=$(mktemp -d)
@@ -55,11 +57,11 @@ for size in "${sizes[@]}"; do
         sleep 2 # started, the first pictures taken
         pictures0=$(count_pictures "$home/Pictures")
         cpu0=$(cpu_ticks "$pid")
-        main0=$(cpu_ticks "$pid/task/$pid")
+        main0=$(thread_ns "$pid" "$pid")
         x0=$(cpu_ticks "$xvfb")
         sleep "$seconds"
         cpu1=$(cpu_ticks "$pid")
-        main1=$(cpu_ticks "$pid/task/$pid")
+        main1=$(thread_ns "$pid" "$pid")
         x1=$(cpu_ticks "$xvfb")
         pictures1=$(count_pictures "$home/Pictures")
         kill "$pid"
@@ -70,7 +72,7 @@ for size in "${sizes[@]}"; do
         awk -v size="$size $window" -v floor="$floor" -v cpu=$((cpu1 - cpu0)) \
             -v main=$((main1 - main0)) -v x=$((x1 - x0)) -v n="$n" -v tick="$tick" 'BEGIN {
                 per = n > 0 ? cpu * 1000 / tick / n : 0
-                mper = n > 0 ? main * 1000 / tick / n : 0
+                mper = n > 0 ? main / 1e6 / n : 0
                 xper = n > 0 ? x * 1000 / tick / n : 0
                 printf "%-17s %9.2f %10.2f %8.2f %9.2f %9d %12.2f\n", size, floor, per, per / floor, mper, n, xper
             }'
