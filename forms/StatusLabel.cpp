@@ -25,6 +25,7 @@ void StatusLabel::setText(const QString& text)
         return;
     }
     m_text = text;
+    setAccessibleName(text); // read out as a label's text would be
     update(contentsRect());
 }
 
