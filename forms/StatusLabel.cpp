@@ -10,9 +10,8 @@
 
 namespace forms {
 
-StatusLabel::StatusLabel(QWidget* parent, int hintWidth)
+StatusLabel::StatusLabel(QWidget* parent)
     : QFrame(parent)
-    , m_hintWidth(hintWidth)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Opaque: a new text repaints the label alone, not the bar beneath it too.
@@ -44,7 +43,7 @@ QSize StatusLabel::sizeHint() const
         m_hintHeight =
             std::max(line.height(), fontMetrics().height()) + frame.top() + frame.bottom();
     }
-    return { m_hintWidth, m_hintHeight };
+    return { minimumWidth(), m_hintHeight };
 }
 
 QSize StatusLabel::minimumSizeHint() const

@@ -9,18 +9,17 @@ namespace forms {
 // message change every second; a QLabel asks its parent for a new layout at each new text, and
 // a status bar answers that by painting itself and every item on it again, each label's words
 // laid out anew. This one only repaints itself. Its size hints do not depend on its text: the
-// height is one line of its font, the width is given.
+// height is one line of its font, the width its minimum (the clock's fixed width).
 class StatusLabel : public QFrame
 {
     Q_OBJECT
 
 public:
-    explicit StatusLabel(QWidget* parent = nullptr, int hintWidth = 0);
+    explicit StatusLabel(QWidget* parent = nullptr);
 
     void setText(const QString& text);
     const QString& text() const { return m_text; }
     void setAlignment(Qt::Alignment alignment);
-    Qt::Alignment alignment() const { return m_alignment; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -32,7 +31,6 @@ protected:
 private:
     QString m_text;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    int m_hintWidth;
     mutable int m_hintHeight = -1;
 };
 

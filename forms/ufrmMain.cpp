@@ -419,7 +419,7 @@ void TfrmMain::buildControls()
             case ControlKind::StatusBar: {
                 auto* bar = new QStatusBar(parent);
                 bar->setSizeGripEnabled(false);
-                m_clockPanel = new StatusLabel(bar, app::ClockPanelWidth);
+                m_clockPanel = new StatusLabel(bar);
                 m_clockPanel->setFixedWidth(app::ClockPanelWidth);
                 m_clockPanel->setAlignment(Qt::AlignCenter);
                 m_messagePanel = new MessageLine(bar);
