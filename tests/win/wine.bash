@@ -41,14 +41,15 @@ wine_end() {
         wine taskkill /f /im "$image" </dev/null >/dev/null 2>&1 || true
     done
     for image in "$@"; do
-        within 10 _wine_gone "$image" || fail "$image still runs after taskkill: $(pgrep -fa '\.exe' | tr '\n' ';')"
+        within 10 _wine_gone "$image" || fail "$image still runs after taskkill: $(_wine_programs)"
     done
 }
+_wine_programs() { pgrep -fa '\.exe' | tr '\n' ';'; }
 _wine_gone() { ! pgrep -f -i "\\\\${1//./\\.}([\" ]|\$)" >/dev/null; }
 
 # wine_wait: waits for the prefix's Wine to end, so that its registry is on disk.
 wine_wait() {
-    timeout 60 wineserver -w || fail "Wine did not end: $(pgrep -fa '\.exe' | tr '\n' ';')"
+    timeout 60 wineserver -w || fail "Wine did not end: $(_wine_programs)"
 }
 
 wine_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
