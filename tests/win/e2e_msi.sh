@@ -112,9 +112,14 @@ grep -q '^"UninstallString"=' "$work/uninstall.txt" || fail "no UninstallString"
 echo "== start it from the shortcut"
 (setsid "$wine_loader" start "$(windows_path "$shortcut")" </dev/null >"$work/dravin.log" 2>&1 &)
 config=$appdata/dravin/Config.ini
-wait_for 30 test -f "$config" || fail "no Config.ini at $config"
+# The first start writes the file more than once, each time replacing it whole: the root is
+# taken from the first read that holds it, not read again from a file that may be between two
+# writes.
+root_setting() { tr -d '\r' <"$config" 2>/dev/null | sed -n 's/^RootSavePath=//p'; }
+has_root_setting() { root_value=$(root_setting) && [ -n "$root_value" ]; }
+wait_for 30 has_root_setting || fail "no Config.ini with a RootSavePath at $config"
 [ ! -e "$programs/Dravin/Config.ini" ] || fail "Config.ini written under Program Files"
-root=$(unix_path "$(tr -d '\r' <"$config" | sed -n 's/^RootSavePath=//p')")
+root=$(unix_path "$root_value")
 [ -d "$root" ] || fail "no picture folder $root"
 pictures() { find -L "$root" -name '*.jpg' 2>/dev/null | sort; }
 has_picture() { [ -n "$(pictures)" ]; }
